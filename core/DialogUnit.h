@@ -1,0 +1,59 @@
+#pragma once
+// TfrmDialog: the base of every screen. Title band on top, the screen's own body in
+// the middle, a bottom band with "退出"; the colours, F1 for the manual, Escape to close,
+// Enter to move on.
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+class TfrmDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDialog(QWidget *parent = nullptr);
+
+    // Where a screen lays out its controls.
+    QWidget *Body() const { return m_body; }
+    void SetTitle(const QString &title);
+
+    // Numeric edits: key filter (mode 2 whole, 3 decimal) and the 100000 cap.
+    void AttachNumeric(QLineEdit *edit, int mode, int decimals = 2);
+
+    // Full-screen screens open as maximised MDI children, dialogs modally.
+    bool IsChildScreen() const { return m_childScreen; }
+    void SetChildScreen(bool child) { m_childScreen = child; }
+
+    static QString ManualFileName();
+
+public slots:
+    // Caps the sending edit's number at 100000.
+    void TextInputChange();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void ApplyColourScheme();
+
+    QFrame *Panel1 = nullptr;
+    QLabel *Image_bG = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QPushButton *RzBtn_Exit = nullptr;
+    QVBoxLayout *m_outer = nullptr;
+
+private:
+    QWidget *m_body = nullptr;
+    bool m_childScreen = false;
+    bool m_schemeApplied = false;
+};
+
+// Caps a numeric text at 100000; returns the text unchanged otherwise.
+QString CapNumericText(const QString &text);
+
+// 宋体 and friends fall back to a Latin font here; map them onto the CJK fonts we ship with.
+void InstallFontSubstitutions();
