@@ -3,7 +3,6 @@
 #include "Registration.h"
 #include "core/DM.h"
 #include "core/DialogUnit.h"
-#include "core/Messages.h"
 
 #include <QApplication>
 #include <cstring>
@@ -26,13 +25,9 @@ int main(int argc, char *argv[])
     if (shotsAt >= 0)
         return shotsAt + 1 < args.size() ? TakeScreenshots(args.at(shotsAt + 1)) : 2;
 
-    std::unique_ptr<Tfrm_DM> dm;
-    try {
-        dm = std::make_unique<Tfrm_DM>(QApplication::applicationDirPath());
-    } catch (const db::DbError &) {
-        Messages::Show(QStringLiteral("数据库连接失败,请检查配置文件！"), QStringLiteral("提示"), Messages::Icon::None);
+    const std::unique_ptr<Tfrm_DM> dm = OpenDataModule(QApplication::applicationDirPath());
+    if (!dm)
         return 1;
-    }
     RegisterAllScreens();
     return RunMainWindow();
 }

@@ -22,7 +22,7 @@ struct GridColumn {
     QString field;          // column of the result
     QString title;          // caption in the title row
     int width = 90;         // pixels
-    QString format;         // "0.00", "0", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or empty (as stored)
+    QString format = {};    // "0.00", "0", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or empty (as stored)
     Footer footer = NoFooter;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
 };

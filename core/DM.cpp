@@ -1,4 +1,5 @@
 #include "DM.h"
+#include "Messages.h"
 #include "Routines.h"
 
 #include "BuildConfig.h"
@@ -58,7 +59,25 @@ QString Tfrm_DM::DatabaseFile() const
 void Tfrm_DM::OpenConnection()
 {
     m_db.open(DatabaseFile(), DatabasePassword());
+    try {
+        m_db.checkWritable();
+    } catch (const db::DbError &) {
+        m_db.close();
+        throw;
+    }
     db::registerConnection(ConnectionString, &m_db);
+}
+
+std::unique_ptr<Tfrm_DM> OpenDataModule(const QString &appPath)
+{
+    try {
+        return std::make_unique<Tfrm_DM>(appPath);
+    } catch (const db::NotWritableError &e) {
+        Messages::Show(e.text(), QStringLiteral("错误"), Messages::Icon::Error);
+    } catch (const db::DbError &) {
+        Messages::Show(QStringLiteral("数据库连接失败,请检查配置文件！"), QStringLiteral("提示"), Messages::Icon::None);
+    }
+    return nullptr;
 }
 
 void Tfrm_DM::CloseConnection()
@@ -67,13 +86,15 @@ void Tfrm_DM::CloseConnection()
     m_db.close();
 }
 
-void Tfrm_DM::WriteLog(const QString &text)
+bool Tfrm_DM::WriteLog(const QString &text)
 {
     // Bound, so a quote in the text cannot lose the line.
     try {
         m_db.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"),
                   {CurUserCode, text});
+        return true;
     } catch (const db::DbError &) {
+        return false;
     }
 }
 

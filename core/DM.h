@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include <QString>
+#include <memory>
 
 // Settings record: the row of T_SysSet plus three keys of config.ini.
 struct TSysSet {
@@ -47,16 +48,18 @@ QString DatabasePassword();
 class Tfrm_DM {
 public:
     // Builds the connection and opens Data/JQ_CardMgr.dat under appPath; throws
-    // db::DbError when it cannot. Loads SysSet.
+    // db::DbError when it cannot, db::NotWritableError when the file can be read but not
+    // written (read-only, disk full). Loads SysSet.
     explicit Tfrm_DM(const QString &appPath);
     ~Tfrm_DM();
 
     db::Database &Db() { return m_db; }
-    void OpenConnection();    // (re)opens the database file
+    void OpenConnection();    // (re)opens the database file and checks it takes writes
     void CloseConnection();   // backup/restore and exit need the file closed
     QString DatabaseFile() const;
 
-    void WriteLog(const QString &text);
+    // False when the line could not be stored (the caller decides whether to tell).
+    bool WriteLog(const QString &text);
     bool HasRight(const QString &code) const;
     static double Proportion(int x, int y, int z);
     void LoadSysSet();
@@ -66,6 +69,10 @@ public:
 private:
     db::Database m_db;
 };
+
+// Start-up: the data module on the program folder, or null after the message that tells
+// why not ("数据库连接失败,请检查配置文件！", or what keeps the file from being written).
+std::unique_ptr<Tfrm_DM> OpenDataModule(const QString &appPath);
 
 // The data module of the run; null before start-up has created it.
 extern Tfrm_DM *frm_DM;

@@ -142,8 +142,13 @@ void TFrm_Login::RzBit_LoginClick()
             CurUserPower = r.value(row, QStringLiteral("Power")).asString().trimmed();
             CurUserIsSys = r.value(row, QStringLiteral("ifsys")).asString().trimmed();
             LoggedIn = true;
-            RecordLogin(CurUserCode);
-            frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 登录系统"));
+            const bool recorded = RecordLogin(CurUserCode);
+            const bool logged = frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 登录系统"));
+            // A file that stopped taking writes after start-up would lose every sale
+            // without a word: say so once, at the login.
+            if (!recorded || !logged)
+                Messages::Error(QStringLiteral("登录记录无法写入数据库，数据库文件可能已变为只读或磁盘已满。\n"
+                                               "此时保存的数据都会丢失，请先排除问题。"));
             accept();
             return;
         }
@@ -152,28 +157,25 @@ void TFrm_Login::RzBit_LoginClick()
     }
 }
 
-void TFrm_Login::RecordLogin(const QString &code)
+bool TFrm_Login::RecordLogin(const QString &code)
 {
     const QVariantList c{code};
     const QString exists = QStringLiteral("select UserMan from  T_LoginDate  where UserMan=?");
     if (IsStartLogin) {
         if (!QueryExists(ConnectionString, exists, c))
-            ExecSql(ConnectionString,
-                    QStringLiteral("Insert into T_LoginDate(UserMan,LoginDate,LastDate,IfChange) values(?,Now(),now(),0)"), c);
-        else if (QueryExists(ConnectionString, exists + QStringLiteral(" and IfChange=0"), c))
-            ExecSql(ConnectionString, QStringLiteral("Update T_LoginDate set LastDate=Now() where UserMan=?"), c);
-        else
-            ExecSql(ConnectionString,
-                    QStringLiteral("Update T_LoginDate set LoginDate=Now(), LastDate=Now(),ifChange=0 where UserMan=?"), c);
-        return;
+            return ExecSql(ConnectionString,
+                           QStringLiteral("Insert into T_LoginDate(UserMan,LoginDate,LastDate,IfChange) values(?,Now(),now(),0)"), c);
+        if (QueryExists(ConnectionString, exists + QStringLiteral(" and IfChange=0"), c))
+            return ExecSql(ConnectionString, QStringLiteral("Update T_LoginDate set LastDate=Now() where UserMan=?"), c);
+        return ExecSql(ConnectionString,
+                       QStringLiteral("Update T_LoginDate set LoginDate=Now(), LastDate=Now(),ifChange=0 where UserMan=?"), c);
     }
     // A shift change also opens a shift for an operator who has never logged in at start-up.
     if (!QueryExists(ConnectionString, exists, c))
-        ExecSql(ConnectionString,
-                QStringLiteral("Insert into T_LoginDate(UserMan,LoginDate,LastDate,IfChange) values(?,Now(),now(),1)"), c);
-    else
-        ExecSql(ConnectionString,
-                QStringLiteral("Update T_LoginDate set LoginDate=Now(), LastDate=Now(),ifChange=1 where UserMan=?"), c);
+        return ExecSql(ConnectionString,
+                       QStringLiteral("Insert into T_LoginDate(UserMan,LoginDate,LastDate,IfChange) values(?,Now(),now(),1)"), c);
+    return ExecSql(ConnectionString,
+                   QStringLiteral("Update T_LoginDate set LoginDate=Now(), LastDate=Now(),ifChange=1 where UserMan=?"), c);
 }
 
 void TFrm_Login::RzBit_CancelClick()

@@ -134,7 +134,7 @@ QString LikeContains(const QString &text)
     QString escaped;
     escaped.reserve(text.size() + 8);
     for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+        if (QStringView(u"%*_?#[").contains(c))
             escaped += QLatin1Char('[') + c + QLatin1Char(']');
         else
             escaped += c;

@@ -294,3 +294,6 @@ CREATE TABLE D_TipOffStyle (
     TipStyle TEXT COLLATE NOCASE,
     Flag     INTEGER DEFAULT 0
 );
+
+-- Version of this schema; `kelvo-admin check` compares a file's with it.
+PRAGMA user_version = 1;

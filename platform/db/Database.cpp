@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 
 #define SQLITE_HAS_CODEC 1
@@ -155,11 +156,22 @@ void Database::open(const QString &path, const QString &password, bool create)
         rc = sqlite3_key(handle, key.constData(), key.size());
     }
     // A wrong key opens "successfully"; the first read tells.
+    int tables = 0;
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(
+            handle, "SELECT count(*) FROM sqlite_master",
+            [](void *out, int, char **values, char **) {
+                *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : 0;
+                return 0;
+            },
+            &tables, nullptr);
+    // An empty file reads as a database without tables; it is not the program's file.
+    if (rc == SQLITE_OK && tables == 0 && !create)
+        rc = SQLITE_EMPTY;
     if (rc != SQLITE_OK) {
-        const QString why = rc == SQLITE_NOTADB ? QStringLiteral("密码错误或文件已损坏")
-                                                : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString why = rc == SQLITE_NOTADB  ? QStringLiteral("密码错误或文件已损坏")
+                            : rc == SQLITE_EMPTY ? QStringLiteral("文件是空的，没有任何数据表")
+                                                 : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
         throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(path, why));
     }
@@ -168,6 +180,41 @@ void Database::open(const QString &path, const QString &password, bool create)
     jet::registerFunctions(handle);
     m_db = handle;
     m_path = path;
+}
+
+void Database::checkWritable()
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("数据库未打开"));
+    // Rewriting the header field with its own value writes page 1 to the rollback
+    // journal at once: a read-only file, folder or mount, or a full disk fails here, and
+    // the rollback leaves the file as it was.
+    int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        int version = 0;
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v2(m_db, "PRAGMA main.user_version", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(m_db, QByteArray("PRAGMA main.user_version = ").append(QByteArray::number(version)).constData(),
+                              nullptr, nullptr, nullptr);
+    }
+    const int failed = rc;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (failed == SQLITE_OK)
+        return;
+    const int primary = failed & 0xff;
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || sqlite3_db_readonly(m_db, "main") == 1)
+        throw NotWritableError(QStringLiteral("数据库文件是只读的，程序无法保存任何数据：\n%1\n"
+                                              "请检查数据文件所在的磁盘或文件夹是否允许写入。").arg(m_path));
+    if (primary == SQLITE_FULL)
+        throw NotWritableError(QStringLiteral("磁盘空间已满，程序无法保存任何数据：\n%1\n"
+                                              "请清理磁盘空间后再启动程序。").arg(m_path));
+    throw NotWritableError(QStringLiteral("数据库文件无法写入(%1)：\n%2\n"
+                                          "请检查数据文件所在的磁盘。").arg(QString::fromUtf8(sqlite3_errstr(failed)), m_path));
 }
 
 void Database::close()

@@ -27,6 +27,13 @@ private:
     QString m_text;
 };
 
+// The file opens but cannot take a write: a read-only file, folder or mount, or a full
+// disk. The text says which, in words a shop's staff can act on.
+class NotWritableError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // One value of a result. Null is distinguishable; conversions follow Jet's habits:
 // a Yes/No column reads as text "True"/"False", numbers read as text in plain
 // shortest decimal form.
@@ -89,8 +96,12 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens the file with its password and checks that it can be read. Throws DbError
-    // ("数据库文件不存在", wrong password, damaged file) and leaves the object closed.
+    // ("数据库文件不存在", wrong password, damaged or empty file) and leaves the object
+    // closed. Only with create may the file be new or hold no table yet.
     void open(const QString &path, const QString &password, bool create = false);
+    // Tries a write (rolled back, the file stays as it was) so that a file that can be
+    // read but not written fails here and not at the first sale. Throws NotWritableError.
+    void checkWritable();
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }

@@ -1,6 +1,8 @@
 #pragma once
 // The Jet SQL dialect on SQLite: a translator for what functions cannot express, and
-// the scalar functions that Jet statements call.
+// the scalar functions that Jet statements call. This header gathers the layer's parts:
+// JetLexer / JetTranslator (statements), JetFunctions with JetDates, JetFormat and
+// JetLike (functions), JetValues (what the functions share).
 //
 // Choices where Jet and SQLite differ:
 // - Text comparison ignores case: columns are declared COLLATE NOCASE, and a comparison
@@ -17,33 +19,7 @@
 // - TOP n becomes LIMIT n: rows tied with the n-th are not added.
 // - CDbl(Null) gives Null instead of failing the whole statement.
 
-#include <QDateTime>
-#include <QString>
-#include <QVariant>
-#include <functional>
-
-struct sqlite3;
-
-namespace db::jet {
-
-// SQLite text of one Jet statement. Throws db::DbError with a clear text when the
-// statement uses a construct that has no faithful translation.
-QString translate(const QString &jetSql);
-
-// Registers iif, isnull (as jet_isnull), cdbl, format, now, datediff, dateadd, weekday,
-// day, month, year, hour, minute, second, instr, jet_add and Jet's LIKE on a connection.
-void registerFunctions(sqlite3 *db);
-
-// The clock behind now() and date(); an empty function restores the system clock.
-void setClock(std::function<QDateTime()> clock);
-
-// Jet's format(value, pattern) for display code (grid columns, labels): the same
-// patterns as the SQL function. A Null value gives an empty text.
-QString formatValue(const QVariant &value, const QString &pattern);
-
-// The Jet select with one more column put first in its select list (after DISTINCT /
-// TOP), for example the row key of an editable data set. Throws db::DbError when the
-// text is not a select.
-QString withLeadingColumn(const QString &jetSelect, const QString &jetColumn);
-
-} // namespace db::jet
+#include "JetDates.h"        // setClock: the clock behind now()
+#include "JetFormat.h"       // formatValue: format() for display code
+#include "JetFunctions.h"    // registerFunctions: every function on a connection
+#include "JetTranslator.h"   // translate: one statement to SQLite

@@ -17,44 +17,17 @@ ResultModel::ResultModel(Result result, QObject *parent) : QAbstractTableModel(p
     setResult(std::move(result));
 }
 
-ResultModel::ResultModel(DataSet *dataSet, QObject *parent) : QAbstractTableModel(parent)
-{
-    setDataSet(dataSet);
-}
-
-ResultModel::~ResultModel()
-{
-    if (m_dataSet)
-        m_dataSet->removeListener(m_listener);
-}
-
 void ResultModel::setResult(Result result)
 {
     beginResetModel();
-    if (m_dataSet)
-        m_dataSet->removeListener(m_listener);
-    m_dataSet = nullptr;
     m_result = std::move(result);
-    remap();
-    endResetModel();
-}
-
-void ResultModel::setDataSet(DataSet *dataSet)
-{
-    beginResetModel();
-    if (m_dataSet)
-        m_dataSet->removeListener(m_listener);
-    m_dataSet = dataSet;
-    m_result = Result();
-    if (m_dataSet)
-        m_listener = m_dataSet->addListener([this](const DataSet::Change &c) { onChange(c); });
     remap();
     endResetModel();
 }
 
 QStringList ResultModel::sourceColumns() const
 {
-    return m_dataSet ? m_dataSet->columns() : m_result.columns();
+    return m_result.columns();
 }
 
 void ResultModel::setColumns(const QStringList &names)
@@ -129,15 +102,15 @@ Field ResultModel::field(int row, int column) const
     const int s = sourceColumn(column);
     if (s < 0 || row < 0 || row >= rowCount())
         return {};
-    return m_dataSet ? m_dataSet->value(row, s) : m_result.value(row, s);
+    return m_result.value(row, s);
 }
 
 Field ResultModel::value(int row, const QString &column) const
 {
-    const int s = m_dataSet ? m_dataSet->columnIndex(column) : m_result.columnIndex(column);
+    const int s = m_result.columnIndex(column);
     if (s < 0 || row < 0 || row >= rowCount())
         return {};
-    return m_dataSet ? m_dataSet->value(row, s) : m_result.value(row, s);
+    return m_result.value(row, s);
 }
 
 QString ResultModel::displayText(int row, int column) const
@@ -149,7 +122,7 @@ int ResultModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_dataSet ? m_dataSet->rowCount() : m_result.rowCount();
+    return m_result.rowCount();
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -187,62 +160,6 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         return section + 1;
     const QString name = columnName(section);
     return m_captions.value(key(name), name);
-}
-
-Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (m_dataSet && sourceColumn(index.column()) >= 0)
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool ResultModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    const int s = sourceColumn(index.column());
-    if (!m_dataSet || role != Qt::EditRole || s < 0)
-        return false;
-    try {
-        if (!m_dataSet->locate(index.row()) || m_dataSet->currentRow() != index.row())
-            return false;
-        m_dataSet->setFieldValue(m_dataSet->columns()[s], value);
-        return m_dataSet->isEditing();
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
-void ResultModel::onChange(const DataSet::Change &c)
-{
-    switch (c.kind) {
-    case DataSet::Change::Reset:
-        if (c.about) {
-            beginResetModel();
-        } else {
-            remap();   // the select may bring other columns
-            endResetModel();
-        }
-        break;
-    case DataSet::Change::RowInserted:
-        if (c.about)
-            beginInsertRows({}, c.row, c.row);
-        else
-            endInsertRows();
-        break;
-    case DataSet::Change::RowRemoved:
-        if (c.about)
-            beginRemoveRows({}, c.row, c.row);
-        else
-            endRemoveRows();
-        break;
-    case DataSet::Change::RowChanged:
-        if (columnCount() > 0)
-            emit dataChanged(index(c.row, 0), index(c.row, columnCount() - 1));
-        break;
-    case DataSet::Change::Scrolled:
-        emit currentRowChanged(c.row);
-        break;
-    }
 }
 
 } // namespace db

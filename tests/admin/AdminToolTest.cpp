@@ -168,6 +168,71 @@ TEST_F(AdminTool, CheckFailsOnADamagedOrMissingFile)
     EXPECT_FALSE(r.err.isEmpty());
 }
 
+TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
+{
+    QFile delivered(file);
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    const QByteArray bytes = delivered.readAll();
+    delivered.close();
+    auto write = [&](const QString &name, const QByteArray &content) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        return path;
+    };
+    // An older or foreign file: opens, but the schema is not the program's.
+    auto altered = [&](const QString &name, const char *script) {
+        const QString path = write(name, bytes);
+        db::Database d;
+        d.open(path, QStringLiteral(KELVO_DB_PASSWORD));
+        d.execScript(QString::fromUtf8(script));
+        return path;
+    };
+    QByteArray noise(8192, '\0');
+    quint32 x = 12345;
+    for (char &c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const QString plain = dir.filePath(QStringLiteral("plain.db"));
+    ASSERT_EQ(runProgram(QStandardPaths::findExecutable(QStringLiteral("sqlite3")),
+                         {plain, QStringLiteral("create table T_MemberInfo(x); insert into T_MemberInfo values(1);")})
+                  .code,
+              0);
+
+    const struct {
+        QString path;
+        QStringList extra;
+        const char *message;
+    } cases[] = {
+        {write(QStringLiteral("empty.dat"), {}), {}, "is empty"},
+        {plain, {}, "plain, unencrypted SQLite file"},
+        {write(QStringLiteral("noise.dat"), noise), {}, "cannot be opened: wrong password"},
+        {file, {QStringLiteral("--password"), QStringLiteral("not-the-password")}, "cannot be opened: wrong password"},
+        {write(QStringLiteral("cut.dat"), bytes.left(bytes.size() - 700)), {}, "is truncated"},
+        // Cut at a page boundary: the pages the file still claims are missing.
+        {write(QStringLiteral("half.dat"), bytes.left(bytes.size() / 2 / 1024 * 1024)), {}, "damaged"},
+        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0; this program needs version 1"},
+        {altered(QStringLiteral("lacking.dat"), "DROP TABLE T_TipOffSet"), {}, "lacks tables the program needs: T_TipOffSet"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun r = admin(c.extra + QStringList{QStringLiteral("check"), c.path});
+        EXPECT_EQ(r.code, 1) << c.message;
+        EXPECT_FALSE(r.out.startsWith(QStringLiteral("ok"))) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.message << ": " << r.err.toStdString();
+    }
+}
+
+TEST_F(AdminTool, DeeplyNestedStatementsAreRefusedNotCrashed)
+{
+    const QString deep = QStringLiteral("select ") + QString(4000, QLatin1Char('(')) + QStringLiteral("1")
+                       + QString(4000, QLatin1Char(')')) + QStringLiteral(" from T_SysSet");
+    const ToolRun r = sql(deep);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("语句嵌套过深"))) << r.err.left(300).toStdString();
+}
+
 TEST_F(AdminTool, ThePasswordIsRequiredAndNeverPrinted)
 {
     const QString own = QStringLiteral("Sh0p-Own-Pw");
@@ -283,8 +348,9 @@ TEST_F(DeliveredRows, StyleRemarksAreGeneratedFromTheAmounts)
                                      ? QStringLiteral("交费100元相当于存入卡中%1元").arg(cheap)
                                      : QStringLiteral("交费%1元 可以消费%2次").arg(cost, cheap);
         EXPECT_EQ(r.value(i, 3).asString(), expected);
-        if (r.value(i, 0).asString() == QLatin1String("01"))
+        if (r.value(i, 0).asString() == QLatin1String("01")) {
             EXPECT_EQ(cost, QStringLiteral("100"));
+        }
     }
 }
 

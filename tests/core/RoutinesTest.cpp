@@ -477,6 +477,7 @@ TEST(Routines, LikeContainsTakesWildcardsLiterally)
     } cases[] = {
         {"MB", "%MB%"},
         {"50%_[x]", "%50[%][_][[]x]%"},
+        {"*?#", "%[*][?][#]%"},
         {"O'Neil", "%O'Neil%"},   // bound, so the quote stays as typed
         {"", "%%"},
     };

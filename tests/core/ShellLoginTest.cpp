@@ -227,3 +227,20 @@ TEST_F(ShellLoginTest, ShowingTheDialogRenamesTheMainWindow)
     login.show();
     EXPECT_EQ(main.windowTitle(), "Kelvo会员管理系统V1.5");
 }
+
+TEST_F(ShellLoginTest, ALoginThatCannotBeRecordedIsToldOnce)
+{
+    // The file stopped taking writes after start-up (a full disk, a mount gone read-only).
+    db().execScript(QStringLiteral("PRAGMA query_only = 1"));
+    ASSERT_EQ(Login("admin", "admin"), QDialog::Accepted);
+    int told = 0;
+    for (const ShownMessage &m : messages.shown)
+        if (m.text.startsWith(QStringLiteral("登录记录无法写入数据库")) && m.caption == QStringLiteral("错误"))
+            ++told;
+    EXPECT_EQ(told, 1);
+
+    db().execScript(QStringLiteral("PRAGMA query_only = 0"));
+    messages.clear();
+    ASSERT_EQ(Login("admin", "admin"), QDialog::Accepted);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}

@@ -344,23 +344,4 @@ TEST_F(JetDb, DateRangeOnFormattedColumnUsesTheIndexWithTheSameRows)
     EXPECT_EQ(scalar(invalid), QStringLiteral("7"));
 }
 
-TEST_F(JetDb, FormatValueForDisplay)
-{
-    EXPECT_EQ(db::jet::formatValue(QVariant(12.5), QStringLiteral("0.00")), QStringLiteral("12.50"));
-    EXPECT_EQ(db::jet::formatValue(QVariant(qint64(3)), QStringLiteral("0.00")), QStringLiteral("3.00"));
-    EXPECT_EQ(db::jet::formatValue(QVariant(), QStringLiteral("0.00")), QString());
-    EXPECT_EQ(db::jet::formatValue(QStringLiteral("2026-01-05 10:00:00"), QStringLiteral("yyyy-MM-dd")), QStringLiteral("2026-01-05"));
-    EXPECT_EQ(db::jet::formatValue(QDateTime(QDate(2026, 1, 5), QTime(8, 9, 10)), QStringLiteral("yyyy-MM-dd HH:MM:SS")),
-              QStringLiteral("2026-01-05 08:09:10"));
-}
-
-TEST(JetSqlText, LeadingColumnGoesAfterDistinctAndTop)
-{
-    EXPECT_EQ(db::jet::withLeadingColumn(QStringLiteral("select * from T"), QStringLiteral("rowid")),
-              QStringLiteral("select rowid, * from T"));
-    EXPECT_EQ(db::jet::withLeadingColumn(QStringLiteral("SELECT distinct top 5 a from T"), QStringLiteral("rowid")),
-              QStringLiteral("SELECT distinct top 5 rowid, a from T"));
-    EXPECT_THROW(db::jet::withLeadingColumn(QStringLiteral("update T set a=1"), QStringLiteral("rowid")), db::DbError);
-}
-
 } // namespace

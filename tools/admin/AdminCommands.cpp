@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -36,6 +37,45 @@ bool returnsColumns(db::Database &database, const QString &jetSql)
     const bool hasColumns = sqlite3_column_count(stmt) > 0;
     sqlite3_finalize(stmt);
     return hasColumns;
+}
+
+// The first column of what a pragma or plain SQLite select returns; an error of the
+// engine comes back as the last line.
+QStringList pragmaLines(sqlite3 *h, const char *pragma)
+{
+    QStringList lines;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(h, pragma, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return {QString::fromUtf8(sqlite3_errmsg(h))};
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    if (rc != SQLITE_DONE)
+        lines << QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(stmt);
+    return lines;
+}
+
+// What the delivered schema promises: its version and its tables.
+struct Schema {
+    int version = 0;
+    QStringList tables;
+};
+
+Schema deliveredSchema()
+{
+    const QString text = resourceText(QStringLiteral(":/data/schema.sql"));
+    Schema s;
+    static const QRegularExpression version(QStringLiteral("PRAGMA\\s+user_version\\s*=\\s*(\\d+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    s.version = version.match(text).captured(1).toInt();
+    static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = table.globalMatch(text); it.hasNext();)
+        s.tables << it.next().captured(1);
+    return s;
 }
 
 } // namespace
@@ -112,26 +152,64 @@ int runSql(const QString &path, const QString &password, const QString &statemen
 
 int checkDb(const QString &path, const QString &password)
 {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        printErr(QStringLiteral("%1 does not exist").arg(path));
+        return 1;
+    }
+    if (info.size() == 0) {
+        printErr(QStringLiteral("%1 is empty: it holds no database").arg(path));
+        return 1;
+    }
+    QFile raw(path);
+    if (raw.open(QIODevice::ReadOnly) && raw.read(16) == QByteArray("SQLite format 3\0", 16)) {
+        printErr(QStringLiteral("%1 is a plain, unencrypted SQLite file, not a database of this program").arg(path));
+        return 1;
+    }
+    raw.close();
+    db::Database database;
     try {
-        db::Database database;
         database.open(path, password);
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(database.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) {
-            printErr(QString::fromUtf8(sqlite3_errmsg(database.handle())));
+    } catch (const db::DbError &e) {
+        printErr(QStringLiteral("%1 cannot be opened: wrong password, or a damaged or foreign file (%2)").arg(path, e.text()));
+        return 1;
+    }
+    {
+        sqlite3 *h = database.handle();
+        const qint64 pageSize = pragmaLines(h, "PRAGMA page_size").value(0).toLongLong();
+        if (pageSize > 0 && info.size() % pageSize != 0) {
+            printErr(QStringLiteral("%1 is truncated or damaged: %2 bytes is not a whole number of %3-byte pages")
+                         .arg(path)
+                         .arg(info.size())
+                         .arg(pageSize));
             return 1;
         }
-        QStringList lines;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        if (rc != SQLITE_DONE)
-            lines << QString::fromUtf8(sqlite3_errmsg(database.handle()));
-        sqlite3_finalize(stmt);
-        printOut(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        return lines == QStringList{QStringLiteral("ok")} ? 0 : 1;
-    } catch (const db::DbError &e) {
-        printErr(e.text());
-        return 1;
+        const QStringList integrity = pragmaLines(h, "PRAGMA integrity_check");
+        if (integrity != QStringList{QStringLiteral("ok")}) {
+            printOut(integrity.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            printErr(QStringLiteral("%1 is damaged: the integrity check failed").arg(path));
+            return 1;
+        }
+        const Schema schema = deliveredSchema();
+        const int version = pragmaLines(h, "PRAGMA user_version").value(0).toInt();
+        if (version != schema.version) {
+            printErr(QStringLiteral("%1 has schema version %2; this program needs version %3")
+                         .arg(path)
+                         .arg(version)
+                         .arg(schema.version));
+            return 1;
+        }
+        const QStringList present = pragmaLines(h, "SELECT name FROM sqlite_master WHERE type='table'");
+        QStringList missing;
+        for (const QString &table : schema.tables)
+            if (!present.contains(table, Qt::CaseInsensitive))
+                missing << table;
+        if (!missing.isEmpty()) {
+            printErr(QStringLiteral("%1 lacks tables the program needs: %2").arg(path, missing.join(QStringLiteral(", "))));
+            return 1;
+        }
+        printOut(QStringLiteral("ok\n"));
+        return 0;
     }
 }
 

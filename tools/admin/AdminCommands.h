@@ -21,7 +21,9 @@ void createDatabase(db::Database &db, const QString &path, const QString &passwo
 // number of rows changed.
 int runSql(const QString &path, const QString &password, const QString &statement);
 
-// PRAGMA integrity_check on the opened file.
+// Tells a file the program can use from one it cannot: missing, empty, plain SQLite,
+// wrong password or foreign bytes, truncated, damaged (PRAGMA integrity_check), another
+// schema version (PRAGMA user_version) or tables missing. Prints "ok" when none applies.
 int checkDb(const QString &path, const QString &password);
 
 // Console output in UTF-8.

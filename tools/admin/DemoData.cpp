@@ -73,9 +73,10 @@ struct Clock {
     }
 };
 
+// Room for any int in each field, so no value can be cut short.
 struct Stamp {
-    char text[20];    // yyyy-MM-dd HH:mm:ss
-    char serial[15];  // yyyyMMddHHmmss
+    char text[72];    // yyyy-MM-dd HH:mm:ss
+    char serial[72];  // yyyyMMddHHmmss
 };
 
 Stamp stamp(qint64 t)
@@ -396,7 +397,7 @@ void Generator::makeGoods()
         g.category = int(i % nCategories);
         const Category &c = kCategories[g.category];
         // EAN-13 style code: "69", ten digits that differ for every goods, check digit.
-        char digits[14];
+        char digits[24];
         std::snprintf(digits, sizeof digits, "69%010lld", static_cast<long long>(1000003 + i * 7919));
         int sum = 0;
         for (int k = 0; k < 12; ++k)
@@ -421,7 +422,7 @@ void Generator::makeMembers()
     members.reserve(size_t(n));
     for (qint64 i = 0; i < n; ++i) {
         Member m;
-        char code[12];
+        char code[24];
         std::snprintf(code, sizeof code, "%06lld", static_cast<long long>(100001 + i));
         m.code = code;
         const QString card = QString::fromLatin1(code);

@@ -1,0 +1,149 @@
+// What a clerk types into a search box is looked for literally: every character the
+// LIKE reads specially, and the quotes, through the statement of every search screen,
+// run by the Jet layer on the delivered database.
+
+#include "support/TestEnv.h"
+
+#include "core/DBGridEh.h"
+#include "goods/GoodsRules.h"
+#include "members/Ut_BackMemberCode.h"
+#include "members/Ut_HYManage.h"
+#include "pos/Ut_BackCodeName.h"
+#include "pos/Ut_CostCardMoney.h"
+#include "pos/Ut_SocreExGoods.h"
+
+#include <QLineEdit>
+#include <functional>
+
+namespace {
+
+// Each special character sits in the middle of one member's, one goods' and one
+// gift's name; the control row has an ordinary letter there.
+const char *const kSpecial[] = {"%", "_", "[", "]", "*", "?", "#", "'", "\""};
+const char kControl[] = "X";
+
+QString NameWith(const QString &c)
+{
+    return QStringLiteral("甲") + c + QStringLiteral("乙");
+}
+
+QString CodeOf(int i)
+{
+    return QStringLiteral("SCH%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+using Search = std::function<QStringList(const QString &text)>;
+
+QStringList Codes(const db::Result &r, const QString &column)
+{
+    QStringList codes;
+    for (int row = 0; row < r.rowCount(); ++row)
+        codes << r.value(row, column).asString();
+    codes.sort();
+    return codes;
+}
+
+QStringList GridCodes(DBGridEh *grid, const QString &column)
+{
+    return Codes(grid->Result(), column);
+}
+
+// Sets the search text as typed, so the screen's own change handler runs its statement.
+void Type(QLineEdit *edit, const QString &text)
+{
+    edit->clear();
+    edit->setText(text);
+}
+
+class SearchTest : public KelvoTest {
+protected:
+    void SetUp() override
+    {
+        KelvoTest::SetUp();
+        LoginAs(QStringLiteral("admin"));
+        QStringList names;
+        for (const char *c : kSpecial)
+            names << NameWith(QString::fromUtf8(c));
+        names << NameWith(QString::fromLatin1(kControl));
+        for (int i = 0; i < names.size(); ++i) {
+            db().exec(QStringLiteral("insert into T_MemberInfo(CodeID,memberName,Spell,Mobile,IDCard,memberKind,CurState)"
+                                     " values(?,?,'JY','','',1,1)"),
+                      {CodeOf(i), names[i]});
+            db().exec(QStringLiteral("insert into D_GoodsStore(GoodsID,GoodsName,GoodsSimple,GoodsCount) values(?,?,'JY',5)"),
+                      {CodeOf(i), names[i]});
+            db().exec(QStringLiteral("insert into D_ExchangeGoods(Code,GoodsName,GoodsSimple,GoodsCount,ExScore)"
+                                     " values(?,?,'JY',5,10)"),
+                      {CodeOf(i), names[i]});
+        }
+    }
+
+    // Every search screen's statement, by the screen's name.
+    QList<QPair<QString, Search>> Searches()
+    {
+        QList<QPair<QString, Search>> s;
+        s.append({QStringLiteral("desk member search"), [this](const QString &text) {
+                      QVariantList params;
+                      const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1")
+                                        + MemberMatchCondition(text, true, params);
+                      return Codes(db().query(sql, params), QStringLiteral("CodeID"));
+                  }});
+        s.append({QStringLiteral("member list"), [this](const QString &text) {
+                      const TFrm_HYManage::ListQuery q = TFrm_HYManage::BuildListQuery(text, QStringLiteral("9999"));
+                      return Codes(db().query(q.sql, q.params), QStringLiteral("CodeID"));
+                  }});
+        s.append({QStringLiteral("goods catalogue"), [this](const QString &text) {
+                      const BoundSql q = GoodsListSql(QStringLiteral("9999"), text);
+                      return Codes(db().query(q.sql, q.params), QStringLiteral("GoodsID"));
+                  }});
+        s.append({QStringLiteral("desk lookup dialog"), [](const QString &text) {
+                      TFrm_BackCodeName dlg;
+                      Type(dlg.Lab_Query, text);
+                      return GridCodes(dlg.DBGridEh1, QStringLiteral("CodeID"));
+                  }});
+        s.append({QStringLiteral("member lookup dialog"), [](const QString &text) {
+                      TFrm_BackMemberCode dlg;
+                      Type(dlg.Lab_Query, text);
+                      return GridCodes(dlg.DBGridEh1, QStringLiteral("CodeID"));
+                  }});
+        s.append({QStringLiteral("sale goods search"), [](const QString &text) {
+                      TFrm_CostCardMoney sale;
+                      Type(sale.RzEd_QueryBH, text);
+                      return GridCodes(sale.DBGridEh1, QStringLiteral("GoodsID"));
+                  }});
+        s.append({QStringLiteral("score exchange gift search"), [](const QString &text) {
+                      TFrm_SocreExGoods exchange;
+                      Type(exchange.Lab_Query, text);
+                      return GridCodes(exchange.DBGridEh1, QStringLiteral("Code"));
+                  }});
+        return s;
+    }
+};
+
+TEST_F(SearchTest, SpecialCharactersAreFoundLiterallyByEverySearch)
+{
+    const auto searches = Searches();
+    for (int i = 0; i < int(std::size(kSpecial)); ++i) {
+        const QString c = QString::fromUtf8(kSpecial[i]);
+        for (const auto &[screen, search] : searches) {
+            SCOPED_TRACE(screen.toStdString() + " / " + c.toStdString());
+            // The character alone, and between its neighbours (where a wildcard would
+            // also match the control row).
+            EXPECT_EQ(search(c), QStringList{CodeOf(i)});
+            EXPECT_EQ(search(NameWith(c)), QStringList{CodeOf(i)});
+        }
+    }
+}
+
+TEST_F(SearchTest, OrdinaryTextStillFindsEveryMatch)
+{
+    QStringList all;
+    for (int i = 0; i <= int(std::size(kSpecial)); ++i)
+        all << CodeOf(i);
+    for (const auto &[screen, search] : Searches()) {
+        SCOPED_TRACE(screen.toStdString());
+        EXPECT_EQ(search(QStringLiteral("甲")), all);
+        EXPECT_EQ(search(QStringLiteral("jy")).size(), all.size());
+    }
+}
+
+} // namespace
