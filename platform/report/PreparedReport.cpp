@@ -1,0 +1,176 @@
+#include "PreparedReport.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/ResultModel.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+namespace report {
+
+PreparedReport::PreparedReport(ReportTemplate tpl, std::shared_ptr<RowSource> rows)
+    : m_tpl(std::move(tpl)), m_rows(std::move(rows))
+{
+}
+
+void PreparedReport::prepare()
+{
+    m_pages.clear();
+    m_fieldColumns.clear();
+    m_rowCount = m_rows->rowCount();
+    const Band *data = m_tpl.band(BandKind::MasterData);
+    for (const TextObject &o : data->objects)
+        m_fieldColumns << (o.field.isEmpty() ? -1 : m_rows->columnIndex(o.field));
+
+    auto height = [&](BandKind k) {
+        const Band *b = m_tpl.band(k);
+        return b ? b->height : 0.0;
+    };
+    const double body = m_tpl.pageHeight - m_tpl.marginTop - m_tpl.marginBottom - height(BandKind::PageHeader) -
+                        height(BandKind::PageFooter);
+    const double rowHeight = qMax(1.0, data->height);
+    const double header = height(BandKind::Header);
+    const double footer = height(BandKind::Footer);
+
+    // Every data row has the band's height, so page breaks follow from the count.
+    int row = 0;
+    bool footerPlaced = false;
+    while (!footerPlaced) {
+        Page p;
+        p.firstRow = row;
+        double room = body;
+        if (m_pages.isEmpty()) {
+            p.header = true;
+            room -= header;
+        }
+        const int fits = qMax(0, int(std::floor((room + 1e-6) / rowHeight)));
+        p.rows = qMin(fits, m_rowCount - row);
+        if (fits == 0 && m_rowCount > row)
+            p.rows = 1;   // a band taller than the page still prints, one row per page
+        row += p.rows;
+        room -= p.rows * rowHeight;
+        if (row >= m_rowCount && room + 1e-6 >= footer) {
+            p.footer = true;
+            footerPlaced = true;
+        } else if (row >= m_rowCount && p.rows == 0 && m_pages.size() > 0) {
+            p.footer = true;   // a footer taller than an empty page
+            footerPlaced = true;
+        }
+        m_pages << p;
+    }
+}
+
+QString PreparedReport::valueText(const QVariant &value, const QString &format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return db::formatField(db::Field(value, false), format);
+}
+
+QString PreparedReport::objectText(const TextObject &object, int page) const
+{
+    QString t = object.text;
+    if (t.contains(QLatin1Char('['))) {
+        t.replace(QLatin1String("[Page]"), QString::number(page + 1));
+        t.replace(QLatin1String("[TotalPages]"), QString::number(pageCount()));
+        t.replace(QLatin1String("[Date]"), m_date.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    return t;
+}
+
+void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, int page,
+                               const QVector<QVariant> *row) const
+{
+    for (int i = 0; i < band.objects.size(); ++i) {
+        const TextObject &o = band.objects[i];
+        if (o.rect.width() <= 0 || o.rect.height() <= 0)
+            continue;
+        const QRectF r = o.rect.translated(m_tpl.marginLeft, top);
+        QString text;
+        if (!o.field.isEmpty()) {
+            const int col = row && i < m_fieldColumns.size() ? m_fieldColumns[i] : -1;
+            if (col >= 0 && col < row->size())
+                text = valueText(row->at(col), o.format);
+        } else {
+            text = objectText(o, page);
+        }
+        if (!text.isEmpty()) {
+            painter.setFont(m_tpl.fontOf(o));
+            painter.setPen(Qt::black);
+            const QRectF inner = r.adjusted(InnerPadding, 0, -InnerPadding, 0);
+            painter.save();
+            painter.setClipRect(r);
+            painter.drawText(inner, int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0), text);
+            painter.restore();
+        }
+        if (o.frame) {
+            painter.setPen(QPen(Qt::black, 1));
+            if (o.frame & TextObject::Top)
+                painter.drawLine(r.topLeft(), r.topRight());
+            if (o.frame & TextObject::Bottom)
+                painter.drawLine(r.bottomLeft(), r.bottomRight());
+            if (o.frame & TextObject::Left)
+                painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (o.frame & TextObject::Right)
+                painter.drawLine(r.topRight(), r.bottomRight());
+        }
+    }
+}
+
+void PreparedReport::paintPage(QPainter &painter, int page) const
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    const Page &p = m_pages[page];
+    painter.save();
+    // Lay out in units of 1/96 inch whatever the device's resolution.
+    const QPaintDevice *dev = painter.device();
+    painter.scale(dev->logicalDpiX() / 96.0, dev->logicalDpiY() / 96.0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    double y = m_tpl.marginTop;
+    if (const Band *b = m_tpl.band(BandKind::PageHeader)) {
+        paintBand(painter, *b, y, page, nullptr);
+        y += b->height;
+    }
+    if (p.header) {
+        if (const Band *b = m_tpl.band(BandKind::Header)) {
+            paintBand(painter, *b, y, page, nullptr);
+            y += b->height;
+        }
+    }
+    const Band &data = *m_tpl.band(BandKind::MasterData);
+    if (p.rows > 0) {
+        std::unique_ptr<RowCursor> cursor = m_rows->open(p.firstRow);
+        QVector<QVariant> row;
+        for (int i = 0; i < p.rows && cursor->next(row); ++i) {
+            paintBand(painter, data, y, page, &row);
+            y += data.height;
+        }
+    }
+    if (p.footer) {
+        if (const Band *b = m_tpl.band(BandKind::Footer))
+            paintBand(painter, *b, y, page, nullptr);
+    }
+    if (const Band *b = m_tpl.band(BandKind::PageFooter))
+        paintBand(painter, *b, m_tpl.pageHeight - m_tpl.marginBottom - b->height, page, nullptr);
+    painter.restore();
+}
+
+QImage PreparedReport::renderPage(int page, double dpi) const
+{
+    const QSize size(qRound(m_tpl.pageWidth * dpi / 96.0), qRound(m_tpl.pageHeight * dpi / 96.0));
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    QPainter painter(&img);
+    paintPage(painter, page);
+    return img;
+}
+
+} // namespace report

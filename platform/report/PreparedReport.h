@@ -1,0 +1,62 @@
+#pragma once
+// A template filled from a row source and cut into pages. Preparation runs two passes:
+// the first counts rows and places page breaks, so that the second, drawing a page,
+// knows the total for "第N页  共M页". Pages are drawn on demand, reading only their rows.
+
+#include "Report.h"
+#include "RowSource.h"
+
+#include <QDate>
+#include <functional>
+
+class QPainter;
+class QImage;
+
+namespace report {
+
+// Called as work advances; returning false cancels it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+class PreparedReport {
+public:
+    PreparedReport(ReportTemplate tpl, std::shared_ptr<RowSource> rows);
+
+    // First pass: row count and page breaks. Re-running discards the previous result.
+    void prepare();
+    int pageCount() const { return int(m_pages.size()); }
+    int rowCount() const { return m_rowCount; }
+    const ReportTemplate &layout() const { return m_tpl; }
+    RowSource &rows() const { return *m_rows; }
+    // The date [Date] prints (today unless set).
+    void setPrintDate(const QDate &date) { m_date = date; }
+
+    // Second pass for one page (0-based): draws it with the painter's origin at the
+    // page's top left corner; the painter's device resolution gives the scale.
+    void paintPage(QPainter &painter, int page) const;
+    // The page as an image at the given resolution (dots per inch).
+    QImage renderPage(int page, double dpi) const;
+
+    // The text an object shows on a page (variables replaced).
+    QString objectText(const TextObject &object, int page) const;
+    // A field value as printed.
+    static QString valueText(const QVariant &value, const QString &format);
+
+private:
+    struct Page {
+        int firstRow = 0;
+        int rows = 0;
+        bool header = false;   // Header band on this page
+        bool footer = false;   // Footer band on this page
+    };
+    void paintBand(QPainter &painter, const Band &band, double top, int page,
+                   const QVector<QVariant> *row) const;
+
+    ReportTemplate m_tpl;
+    std::shared_ptr<RowSource> m_rows;
+    QVector<int> m_fieldColumns;   // per master-data object: its column, -1 for fixed text
+    QList<Page> m_pages;
+    int m_rowCount = 0;
+    QDate m_date = QDate::currentDate();
+};
+
+} // namespace report

@@ -1,0 +1,66 @@
+#pragma once
+// Report field settings: the operator chooses which columns of a report definition
+// print, their width and alignment, sees the data, and previews the report built from
+// the chosen columns.
+
+#include "ReportFields.h"
+#include "core/DialogUnit.h"
+
+#include <memory>
+
+class DBGridEh;
+class QPushButton;
+class QTableWidget;
+class PlaceDelegate;
+
+namespace report {
+class PreparedReport;
+}
+
+class TFrm_ReportSet : public TfrmDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_ReportSet(QWidget *parent = nullptr);
+
+    // Set by the calling screen before the dialog is shown.
+    QString ReportKey;
+    QString FromText;
+    QString AliasText;
+    QString TailText;
+    QString ReportTitle;
+    QString SubTitle;
+    void SetDefinition(const ReportDefinition &definition);
+
+    DBGridEh *DBGridEh3 = nullptr;       // available columns
+    QTableWidget *DBGridEh2 = nullptr;   // selected columns, width and placement editable
+    DBGridEh *DBGridEh1 = nullptr;       // the report data
+    QPushButton *RzBit_GoRight = nullptr;
+    QPushButton *RzBit_GoLeft = nullptr;
+    QPushButton *RzBit_Preview = nullptr;
+
+    void FormShow();
+    void LoadFieldLists();
+    void RzBit_GoRightClick();
+    void RzBit_GoLeftClick();
+    void RzBit_PreviewClick();
+    // The report as the preview would show it, prepared (two passes done).
+    std::shared_ptr<report::PreparedReport> BuildReport();
+    // The statement the data grid and the report read.
+    QString InfoSql() const { return m_infoSql; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void PostSelectedRow();
+    void ItemChanged(int row);
+
+    PlaceDelegate *m_placeDelegate = nullptr;
+    QString m_infoSql;
+    QList<ReportColumn> m_previewColumns;
+    bool m_infoOpen = false;
+    int m_dirtyRow = -1;   // selected-list row edited and not yet stored
+    bool m_loading = false;
+};

@@ -1,0 +1,236 @@
+// The report engine: templates, page breaks and page totals, rows streamed from the
+// database, PDF and Excel output read back with the poppler and xlsx2csv tools.
+
+#include "support/TestEnv.h"
+
+#include "platform/report/Export.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/SqlRowSource.h"
+#include "reports/ReportFields.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+using report::BandKind;
+using report::UnitsPerCm;
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &file)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    for (const QString &line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The CJK fonts share glyphs between some ideographs and their radicals; pdftotext
+// reports the radical.
+QString pdfText(const QString &file, int page)
+{
+    QString t = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                                  QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    t.replace(QChar(0x2EDA), QChar(0x9875));   // ⻚ -> 页
+    t.replace(QChar(0x2F47), QChar(0x65E5));   // ⽇ -> 日
+    return t.simplified();
+}
+
+std::shared_ptr<report::MemoryRowSource> numberedRows(int n)
+{
+    QVector<QVector<QVariant>> rows;
+    for (int i = 1; i <= n; ++i)
+        rows << QVector<QVariant>{QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("会员%1").arg(i),
+                                 QVariant(i * 1.5)};
+    return std::make_shared<report::MemoryRowSource>(QStringList{"卡号", "姓名", "金额"}, rows);
+}
+
+report::ReportTemplate columnReport()
+{
+    report::ReportTemplate t = ColumnReportTemplate();
+    BuildColumnReport(t, QStringLiteral("会员消费汇总报表"), QStringLiteral("消费时间 从：2026-01-01到2026-01-31"),
+                      {{"卡号", "卡号", 80, Qt::AlignLeft}, {"姓名", "姓名", 100, Qt::AlignHCenter},
+                       {"金额", "金额", 70, Qt::AlignRight}},
+                      96);
+    return t;
+}
+
+class ReportEngineTest : public KelvoTest {};
+
+TEST_F(ReportEngineTest, TemplateFileDefinesBandsAndObjectsFoundByName)
+{
+    report::ReportTemplate t = report::ParseTemplate(R"({
+        "name": "t", "page": {"widthCm": 21, "heightCm": 29.7},
+        "bands": [
+          {"kind": "PageHeader", "name": "PageHeader1", "heightCm": 2,
+           "objects": [{"name": "Memo_Title", "leftCm": 1, "topCm": 0.5, "widthCm": 10, "heightCm": 1,
+                        "text": "x", "align": "center", "frame": "lb", "pointSize": 18, "bold": true}]},
+          {"kind": "MasterData", "name": "MasterData1", "height": 20,
+           "objects": [{"name": "MemoData0", "field": "金额", "format": "0.00", "width": 50, "height": 20}]}
+        ]})",
+                                                     QStringLiteral("test"));
+    ASSERT_NE(t.findObject(QStringLiteral("memo_title")), nullptr);
+    const report::TextObject &title = *t.findObject(QStringLiteral("Memo_Title"));
+    EXPECT_NEAR(title.rect.left(), UnitsPerCm, 1e-6);
+    EXPECT_NEAR(title.pixelSize, 24, 1e-6);
+    EXPECT_EQ(title.frame, report::TextObject::Left | report::TextObject::Bottom);
+    EXPECT_EQ(title.align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_NEAR(t.band(BandKind::PageHeader)->height, 2 * UnitsPerCm, 1e-6);
+
+    EXPECT_TRUE(report::SetReportMemo(t, QStringLiteral("Memo_Title"), QStringLiteral("会员充值消费统计报表")));
+    EXPECT_EQ(t.findObject(QStringLiteral("Memo_Title"))->text, QStringLiteral("会员充值消费统计报表"));
+    EXPECT_FALSE(report::SetReportMemo(t, QStringLiteral("NoSuchMemo"), QStringLiteral("x")));
+
+    EXPECT_THROW(report::ParseTemplate("{\"bands\": []}", QStringLiteral("empty")), std::runtime_error);
+    EXPECT_THROW(report::ParseTemplate("not json", QStringLiteral("broken")), std::runtime_error);
+}
+
+TEST_F(ReportEngineTest, PageFooterKnowsPageNumberAndTotalOfThreePages)
+{
+    report::PreparedReport r(columnReport(), numberedRows(100));
+    r.setPrintDate(QDate(2026, 12, 12));
+    r.prepare();
+    ASSERT_EQ(r.pageCount(), 3);   // 47 rows fit a page
+    const report::TextObject &pageText = *r.layout().findObject(QStringLiteral("MemoPage"));
+    EXPECT_EQ(r.objectText(pageText, 0), QStringLiteral("第1页  共3页"));
+    EXPECT_EQ(r.objectText(pageText, 2), QStringLiteral("第3页  共3页"));
+    EXPECT_EQ(r.objectText(*r.layout().findObject(QStringLiteral("MemoPrintDate")), 1),
+              QStringLiteral("打印日期：2026-12-12      "));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(report::ExportPdf(r, pdf));
+    EXPECT_EQ(pdfPages(pdf), 3);
+    const QString second = pdfText(pdf, 2);
+    EXPECT_TRUE(second.contains(QStringLiteral("第2页 共3页 打印日期：2026-12-12"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("会员48 72 "))) << "page 2 starts with row 48";
+    EXPECT_FALSE(second.contains(QStringLiteral("会员47 ")));
+    if (qEnvironmentVariableIsSet("KELVO_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("KELVO_KEEP_PDF"));
+    EXPECT_TRUE(pdfText(pdf, 3).contains(QStringLiteral("会员100")));
+
+    // An empty report is one page of headings.
+    report::PreparedReport empty(columnReport(), numberedRows(0));
+    empty.prepare();
+    EXPECT_EQ(empty.pageCount(), 1);
+}
+
+TEST_F(ReportEngineTest, FooterBandFollowsTheLastRowOrMovesToANewPage)
+{
+    report::ReportTemplate t = columnReport();
+    report::Band footer;
+    footer.kind = BandKind::Footer;
+    footer.height = 10 * UnitsPerCm;
+    footer.objects << report::TextObject{QStringLiteral("MemoTotal"), QRectF(0, 0, 200, 20)};
+    t.bands << footer;
+    report::PreparedReport fits(t, numberedRows(10));
+    fits.prepare();
+    EXPECT_EQ(fits.pageCount(), 1);
+    report::PreparedReport moves(t, numberedRows(40));   // 40 rows leave less than 10 cm
+    moves.prepare();
+    EXPECT_EQ(moves.pageCount(), 2);
+}
+
+TEST_F(ReportEngineTest, ExcelHoldsEveryRowNotOnlyOnePage)
+{
+    report::PreparedReport r(columnReport(), numberedRows(5000));
+    r.prepare();
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
+    qint64 lastDone = -1;
+    ASSERT_TRUE(report::ExportExcel(r, xlsx, [&](qint64 done, qint64) {
+        lastDone = done;
+        return true;
+    }));
+    EXPECT_EQ(lastDone, 5000);
+    const QStringList lines = run(QStringLiteral("xlsx2csv"), {xlsx}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Title, second title, headings, then the rows.
+    ASSERT_EQ(lines.size(), 3 + 5000);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("会员消费汇总报表")));
+    EXPECT_EQ(lines[2], QStringLiteral("卡号,姓名,金额"));
+    EXPECT_EQ(lines[3], QStringLiteral("C00001,会员1,1.5"));
+    EXPECT_EQ(lines.last(), QStringLiteral("C05000,会员5000,7500"));
+}
+
+TEST_F(ReportEngineTest, CancelledExportsLeaveNoFile)
+{
+    report::PreparedReport r(columnReport(), numberedRows(5000));
+    r.prepare();
+    QTemporaryDir dir;
+    const auto cancelLater = [](qint64 done, qint64) { return done < 2000; };
+    EXPECT_FALSE(report::ExportExcel(r, dir.filePath(QStringLiteral("c.xlsx")), cancelLater));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.xlsx"))));
+    EXPECT_FALSE(report::ExportPdf(r, dir.filePath(QStringLiteral("c.pdf")), [](qint64 done, qint64) { return done < 3; }));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.pdf"))));
+    QString error;
+    EXPECT_FALSE(report::ExportExcel(r, QStringLiteral("/nonexistent-dir/x.xlsx"), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ReportEngineTest, SqlRowsStreamFromAnyRowInTheChosenOrder)
+{
+    for (int i = 1; i <= 120; ++i)
+        db().exec(QStringLiteral("insert into T_MemberInfo (CodeID, memberName, memberKind, CardLevel, CurMoney) "
+                                 "values (?, ?, 2, '00', ?)"),
+                  {QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("会员%1").arg(i), i});
+    auto rows = std::make_shared<report::SqlRowSource>(
+        db(), QStringLiteral("select a.CodeID as 会员卡号, a.CurMoney as 金额  from  T_MemberInfo a where a.CodeID like 'K%'"));
+    EXPECT_EQ(rows->columns(), (QStringList{"会员卡号", "金额"}));
+    EXPECT_EQ(rows->rowCount(), 120);
+    rows->setOrder(1, false);
+    QVector<QVariant> row;
+    auto cursor = rows->open(47);
+    ASSERT_TRUE(cursor->next(row));
+    EXPECT_EQ(row[0].toString(), QStringLiteral("K073"));   // 120 - 47
+    int rest = 1;
+    while (cursor->next(row))
+        ++rest;
+    EXPECT_EQ(rest, 73);
+
+    EXPECT_THROW(report::SqlRowSource(db(), QStringLiteral("select nosuchcolumn from T_MemberInfo")), db::DbError);
+}
+
+TEST_F(ReportEngineTest, PreviewPagesThroughAndZooms)
+{
+    auto r = std::make_shared<report::PreparedReport>(columnReport(), numberedRows(100));
+    r->prepare();
+    report::PreviewWindow w(r);
+    EXPECT_EQ(w.currentPage(), 0);
+    auto trigger = [&](const char *name) { w.findChild<QAction *>(QString::fromLatin1(name))->trigger(); };
+    trigger("actNext");
+    EXPECT_EQ(w.currentPage(), 1);
+    trigger("actLast");
+    EXPECT_EQ(w.currentPage(), 2);
+    trigger("actNext");
+    EXPECT_EQ(w.currentPage(), 2);
+    trigger("actFirst");
+    EXPECT_EQ(w.currentPage(), 0);
+    const double before = w.zoom();
+    trigger("actZoomIn");
+    EXPECT_GT(w.zoom(), before);
+
+    // A page drawn at 96 dpi has ink where the framed headings are and white margins.
+    const QImage page = r->renderPage(0, 96);
+    EXPECT_EQ(page.size(), QSize(qRound(21.0 * UnitsPerCm), qRound(29.7 * UnitsPerCm)));
+    const report::TextObject &heading = *r->layout().findObject(QStringLiteral("MemoHead0"));
+    const int y = qRound(r->layout().marginTop + heading.rect.top());
+    const int x = qRound(r->layout().marginLeft + heading.rect.left() + 20);
+    bool ink = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        ink = ink || page.pixel(x, y + dy) != QColor(Qt::white).rgb();
+    EXPECT_TRUE(ink) << "frame line on top of the heading";
+    EXPECT_EQ(page.pixel(5, 5), QColor(Qt::white).rgb());
+}
+
+} // namespace
