@@ -22,6 +22,7 @@
 #include "goods/Register.h"
 #include "members/Register.h"
 #include "pos/Register.h"
+#include "reminders/Register.h"
 
 void RegisterAllScreens()
 {
@@ -29,6 +30,7 @@ void RegisterAllScreens()
     RegisterMemberScreens();
     RegisterGoodsScreens();
     RegisterPosScreens();
+    RegisterReminderScreens();
 }
 
 int RunMainWindow()
