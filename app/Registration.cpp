@@ -23,6 +23,7 @@
 #include "members/Register.h"
 #include "pos/Register.h"
 #include "reports/Register.h"
+#include "reminders/Register.h"
 
 void RegisterAllScreens()
 {
@@ -31,6 +32,7 @@ void RegisterAllScreens()
     RegisterGoodsScreens();
     RegisterPosScreens();
     RegisterReportScreens();
+    RegisterReminderScreens();
 }
 
 int RunMainWindow()

@@ -20,6 +20,11 @@ std::function<void()> &applyRightsFn()
     static std::function<void()> fn;
     return fn;
 }
+std::function<bool()> &remindersDueFn()
+{
+    static std::function<bool()> fn;
+    return fn;
+}
 } // namespace
 
 void Register(const QString &className, Factory factory, ScreenshotSetup setup)
@@ -62,6 +67,16 @@ void ApplyRights()
 {
     if (applyRightsFn())
         applyRightsFn()();
+}
+
+void SetRemindersDue(std::function<bool()> fn)
+{
+    remindersDueFn() = std::move(fn);
+}
+
+bool RemindersDue()
+{
+    return remindersDueFn() && remindersDueFn()();
 }
 
 } // namespace Screens

@@ -1,7 +1,7 @@
 #pragma once
 // The main window opens the screens of other subsystems by class name; each subsystem
 // registers its creators at start-up. Core also exposes the main window's services
-// (rights re-gating) to screens that need them.
+// (rights re-gating) to screens that need them, and the subsystems' answers it needs.
 
 #include <QString>
 #include <QStringList>
@@ -25,5 +25,10 @@ QStringList Names();
 // Services of the main window, set while it exists.
 void SetApplyRights(std::function<void()> fn);
 void ApplyRights();   // no-op without a main window
+
+// Whether a reminder or a birthday is due today, answered by the reminders subsystem for
+// the main window's check after the login.
+void SetRemindersDue(std::function<bool()> fn);
+bool RemindersDue();  // false when no subsystem answers
 
 } // namespace Screens

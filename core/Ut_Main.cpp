@@ -349,24 +349,8 @@ void TFrm_Main::CloseAllChildren()
 
 void TFrm_Main::CheckTodayReminders()
 {
-    const QString tips = QStringLiteral(
-        "select a.ID, a.CardID,a.TipOFFMode,(select TipStyle  from D_TipOffStyle c where c.ID=a.TipOFFMode) as TipStyle "
-        ",a.TipOffDate,a.TipOffContent,a.TipOffState,IIf(a.TipOffState=1,'未联系','已联系') as TipOffState1,"
-        "a.TipOffResult,a.TipOffDate_Intro, memberName,Mobile,Tel  from T_TipOffSet a,T_MemberInfo b where "
-        "a.CardID=b.CodeID  and ((TipOffMode=1 and TipOffdate=format(now(),'yyyy-mm-dd')) or (TipOffMode=2 and "
-        "InStr(TipOffdate,(weekday(now())-1))) or (TipOffMode=3 and day(now())=TipOffdate) or (TipOffMode=4 and "
-        "format(now(),'m-d')=TipOffdate))   order by a.AddDate desc");
-    const QString k = QString::number(SysSet.KeepDay);
-    const QString birthdays =
-        QStringLiteral("select codeid,memberName,format(birthday,'yyyy-mm-dd') as birthday ,mobile,tel,Addr,IDCard from "
-                       "T_MemberInfo where (datediff('d',now(),format(now(),'yyyy')+format(birthday,'-mm-dd'))<=")
-        + k
-        + QStringLiteral(" and datediff('d',now(),format(now(),'yyyy')+format(birthday,'-mm-dd'))>=0) or "
-                         "(datediff('d',now(),format(dateadd('yyyy',1,now()),'yyyy')+format(birthday,'-mm-dd'))<=")
-        + k
-        + QStringLiteral(" and datediff('d',now(),format(dateadd('yyyy',1,now()),'yyyy')+format(birthday,'-mm-dd'))>=0)");
-    const bool due = QueryCount(ConnectionString, tips) > 0 || QueryCount(ConnectionString, birthdays) > 0;
-    if (due && SysSet.IfUse_RemindWin == QLatin1String("1") && Screens::Has(QStringLiteral("TFrm_TipOffDay")))
+    if (SysSet.IfUse_RemindWin == QLatin1String("1") && Screens::Has(QStringLiteral("TFrm_TipOffDay"))
+        && Screens::RemindersDue())
         OpenModal(QStringLiteral("TFrm_TipOffDay"));
 }
 

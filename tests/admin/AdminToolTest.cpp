@@ -463,6 +463,10 @@ TEST(AdminDemo, FillsAFreshDatabaseWithConsistentRows)
         {"select count(*) from T_MemberInfo where memberScore<0 or CurMoney<0", "0"},
         {"select count(*) from T_MemberInfo where CodeID<>'0000' and (Spell is null or Spell='')", "0"},
         {"select count(distinct TipOFFMode) from T_TipOffSet", "4"},
+        // Birthdays for the reminders: one today and one on 29 February.
+        {"select count(*) from T_MemberInfo where CodeID='100001' and format(birthday,'mm-dd')=format(now(),'mm-dd')",
+         "1"},
+        {"select count(*) from T_MemberInfo where CodeID='100007' and format(birthday,'mm-dd')='02-29'", "1"},
         {"select count(*) from T_MemberInfo where Mobile<>'' and Mobile not like '1[358]_________'", "0"},
         {"select count(distinct Mobile) from T_MemberInfo where CodeID<>'0000'", "200"},
     };

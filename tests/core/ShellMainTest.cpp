@@ -154,33 +154,31 @@ TEST_F(ShellMainTest, ScreenNotYetAvailableIsAPoliteNotice)
     EXPECT_EQ(OpenScreens(main), QStringList{"TFrm_HYCost"});   // nothing else happened
 }
 
+// What is due is the reminders subsystem's answer; the window opens only when the
+// setting asks for it.
 TEST_F(ShellMainTest, TodaysRemindersOpenOnlyWhenSomethingIsDue)
 {
     LoginAs("admin");
     TFrm_Main main;
-    Clock::setNow([] { return at("2024-05-06 10:00:00"); });
     messages.dialogs["TFrm_TipOffDay"] = [](QDialog *) { return int(QDialog::Rejected); };
-    SysSet.KeepDay = 7;
     SysSet.IfUse_RemindWin = "1";
 
+    main.CheckTodayReminders();   // nobody answers: nothing is due
+    EXPECT_TRUE(messages.executedDialogs.isEmpty());
+
+    bool due = false;
+    Screens::SetRemindersDue([&due] { return due; });
     main.CheckTodayReminders();
     EXPECT_TRUE(messages.executedDialogs.isEmpty());
 
-    db().exec("insert into T_MemberInfo(CodeID,memberName,memberKind,CurState,birthday) values('M1','张三',2,1,?)",
-              {QStringLiteral("1990-05-09 00:00:00")});
-    main.CheckTodayReminders();   // birthday in three days
-    EXPECT_EQ(messages.executedDialogs.size(), 1);
+    due = true;
+    main.CheckTodayReminders();
+    EXPECT_EQ(messages.executedDialogs, QStringList{"TFrm_TipOffDay"});
 
     SysSet.IfUse_RemindWin = "0";
     main.CheckTodayReminders();
     EXPECT_EQ(messages.executedDialogs.size(), 1);
-
-    SysSet.IfUse_RemindWin = "1";
-    SysSet.KeepDay = 1;   // the birthday is now too far away, but a reminder is due today
-    db().exec("insert into T_TipOffSet(AddDate,CardID,TipOFFMode,TipOffDate,TipOffContent,TipOffState) "
-              "values(now(),'M1',1,'2024-05-06','回访',1)");
-    main.CheckTodayReminders();
-    EXPECT_EQ(messages.executedDialogs.size(), 2);
+    Screens::SetRemindersDue({});
 }
 
 TEST_F(ShellMainTest, AutomaticBackupRunsOnceAtTheConfiguredHour)

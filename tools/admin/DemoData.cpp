@@ -645,6 +645,20 @@ std::string idCard(Rng &rng, const QStringList &regions, const QDate &birth, boo
     return std::string(body, 17) + "10X98765432"[sum % 11];
 }
 
+// The first members have their birthdays within the next days and one on 29 February,
+// so that the birthday reminders have something to show whatever the day.
+constexpr int kNearBirthdays = 7;
+
+QDate nearBirthday(int index, const QDate &drawn, const QDate &today)
+{
+    const int year = drawn.isValid() ? drawn.year() : 1980 + index;
+    if (index == kNearBirthdays - 1)
+        return QDate(1988, 2, 29);
+    const QDate day = today.addDays(index);
+    const QDate birth(year, day.month(), day.day());
+    return birth.isValid() ? birth : QDate(1988, day.month(), day.day());
+}
+
 void Generator::writeMembers()
 {
     Insert mem(h, "INSERT INTO T_MemberInfo(CodeID,memberName,Spell,memberKind,CardLevel,PassWord,CheapMode,"
@@ -666,8 +680,12 @@ void Generator::writeMembers()
         const QString name = pickWord(rng, surnames) + pickWord(rng, isMale ? male : female);
         const QString spell = text::SpellCode(name);
         QString birthday, idNumber;
-        if (rng.chance(0.9)) {
-            const QDate birth = QDate(1950, 1, 1).addDays(rng.below(QDate(1950, 1, 1).daysTo(QDate(2005, 12, 31))));
+        QDate birth;
+        if (rng.chance(0.9))
+            birth = QDate(1950, 1, 1).addDays(rng.below(QDate(1950, 1, 1).daysTo(QDate(2005, 12, 31))));
+        if (i < kNearBirthdays)
+            birth = nearBirthday(int(i), birth, QDate::fromJulianDay(clock.today));
+        if (birth.isValid()) {
             birthday = birth.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
             if (rng.chance(0.35))
                 idNumber = QString::fromStdString(idCard(rng, regions, birth, isMale));

@@ -1,0 +1,88 @@
+// Today's reminders and the birthdays of the coming month on the large shop (100,000
+// members): the program's own statements through the Jet layer, and the same queries
+// hand-written for SQLite.
+
+#include "BenchSupport.h"
+
+#include "reminders/Reminders.h"
+
+#include <QDate>
+
+namespace {
+
+QDate Today()
+{
+    return QDate::currentDate();
+}
+
+constexpr int kMonth = 30;   // a KeepDay of a month
+
+void Jet_TodaysReminders(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const reminders::ListQuery q = reminders::RemindersDueOn(Today());
+    int rows = 0;
+    for (auto _ : state) {
+        rows = shop->query(q.sql, q.params).rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void Raw_TodaysReminders(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const reminders::DueTexts due = reminders::DueTextsOn(Today());
+    const QByteArray sql =
+        QStringLiteral(
+            "SELECT a.ID,a.CardID,a.TipOFFMode,(SELECT TipStyle FROM D_TipOffStyle c WHERE c.ID=a.TipOFFMode) AS TipStyle,"
+            "a.TipOffDate,a.TipOffContent,a.TipOffState,CASE WHEN a.TipOffState=1 THEN '未联系' ELSE '已联系' END,"
+            "a.TipOffResult,a.TipOffDate_Intro,b.memberName,b.Mobile,b.Tel FROM T_TipOffSet a,T_MemberInfo b "
+            "WHERE a.CardID=b.CodeID AND ((a.TipOFFMode=1 AND a.TipOffDate='%1') OR (a.TipOFFMode=2 AND "
+            "a.TipOffDate LIKE '%%2%') OR (a.TipOFFMode=3 AND a.TipOffDate='%3') OR (a.TipOFFMode=4 AND "
+            "a.TipOffDate='%4')) ORDER BY a.AddDate DESC")
+            .arg(due.once, due.weekday, due.monthDay, due.yearDay)
+            .toUtf8();
+    int rows = 0;
+    for (auto _ : state) {
+        rows = RunRawSqlite(sql.constData());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void Jet_BirthdaysThisMonth(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    int rows = 0;
+    for (auto _ : state) {
+        rows = reminders::BirthdaysWithin(*shop, Today(), kMonth).rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void Raw_BirthdaysThisMonth(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    QStringList terms;
+    for (const reminders::MonthDayRange &r : reminders::BirthdayWindow(Today(), kMonth))
+        terms << QStringLiteral("substr(birthday,6,5) BETWEEN '%1' AND '%2'").arg(r.from, r.to);
+    const QByteArray sql = (QStringLiteral("SELECT CodeID,memberName,substr(birthday,1,10),Mobile,Tel,Addr,IDCard "
+                                           "FROM T_MemberInfo WHERE ")
+                            + terms.join(QStringLiteral(" OR ")))
+                               .toUtf8();
+    int rows = 0;
+    for (auto _ : state) {
+        rows = RunRawSqlite(sql.constData());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+} // namespace
+
+BENCHMARK(Jet_TodaysReminders)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_TodaysReminders)->Unit(benchmark::kMillisecond);
+BENCHMARK(Jet_BirthdaysThisMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_BirthdaysThisMonth)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,185 @@
+#include "Reminders.h"
+
+#include "core/Routines.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace reminders {
+
+namespace {
+
+// A reminder whose member no longer exists is never listed.
+const char *kReminderSelect =
+    "select a.ID, a.CardID,a.TipOFFMode,(select TipStyle  from D_TipOffStyle c where c.ID=a.TipOFFMode) as TipStyle ,"
+    "a.TipOffDate,a.TipOffContent,a.TipOffState,IIf(a.TipOffState=1,'未联系','已联系') as TipOffState1,"
+    "a.TipOffResult,a.TipOffDate_Intro, memberName,Mobile,Tel  from T_TipOffSet a,T_MemberInfo b "
+    "where a.CardID=b.CodeID ";
+
+const char *kNewestFirst = " order by a.AddDate desc";
+
+const QString kSaveFailed = QStringLiteral("设置提醒保存失败！");
+
+} // namespace
+
+ListQuery FilteredReminders(const QString &stateValue, const QString &modeValue, const QString &searchText)
+{
+    ListQuery q{QString::fromUtf8(kReminderSelect), {}};
+    if (!stateValue.isEmpty() && stateValue != QLatin1String("0")) {
+        q.sql += QStringLiteral(" and a.TipOffState=?");
+        q.params << stateValue.toInt();
+    }
+    if (!modeValue.isEmpty() && modeValue != QLatin1String("9999")) {
+        q.sql += QStringLiteral(" and a.TipOFFMode=?");
+        q.params << modeValue.toInt();
+    }
+    if (!searchText.isEmpty()) {
+        q.sql += QStringLiteral(" and (a.cardID like ? or b.memberName like ?)");
+        const QString pattern = LikeContains(searchText);
+        q.params << pattern << pattern;
+    }
+    q.sql += QLatin1String(kNewestFirst);
+    return q;
+}
+
+ListQuery RemindersDueOn(const QDate &day)
+{
+    const DueTexts due = DueTextsOn(day);
+    return {QString::fromUtf8(kReminderSelect)
+                + QStringLiteral(" and ((a.TipOFFMode=1 and a.TipOffDate=?) or (a.TipOFFMode=2 and a.TipOffDate like ?)"
+                                 " or (a.TipOFFMode=3 and a.TipOffDate=?) or (a.TipOFFMode=4 and a.TipOffDate=?))")
+                + QLatin1String(kNewestFirst),
+            {due.once, LikeContains(due.weekday), due.monthDay, due.yearDay}};
+}
+
+db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
+{
+    const QList<MonthDayRange> window = BirthdayWindow(today, keepDays);
+    if (window.isEmpty())
+        return db.query(QStringLiteral("select codeid,memberName,birthday,mobile,tel,Addr,IDCard,0 as birthCount "
+                                       "from T_MemberInfo where 1=0"));
+    // The stored month and day (yyyy-MM-dd...) picks the candidates through its index.
+    QStringList terms;
+    QVariantList params;
+    for (const MonthDayRange &r : window) {
+        terms << QStringLiteral("mid(birthday,6,5) between ? and ?");
+        params << r.from << r.to;
+    }
+    const db::Result candidates = db.query(
+        QStringLiteral("select codeid,memberName,format(birthday,'yyyy-mm-dd') as birthday,mobile,tel,Addr,IDCard "
+                       "from T_MemberInfo where ")
+            + terms.join(QStringLiteral(" or ")),
+        params);
+
+    struct Due {
+        int row;
+        int days;
+    };
+    std::vector<Due> due;
+    const int birthdayColumn = candidates.columnIndex(QStringLiteral("birthday"));
+    for (int row = 0; row < candidates.rowCount(); ++row) {
+        const QDate birthday =
+            QDate::fromString(candidates.value(row, birthdayColumn).asString(), QStringLiteral("yyyy-MM-dd"));
+        if (IsBirthdayDue(birthday, today, keepDays))
+            due.push_back({row, DaysUntilBirthday(birthday, today)});
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return a.days < b.days; });
+
+    db::Result listed;
+    listed.m_columns = candidates.m_columns;
+    listed.m_columns << QStringLiteral("birthCount");
+    listed.m_yesNo = candidates.m_yesNo;
+    listed.m_yesNo << false;
+    listed.m_rows.reserve(qsizetype(due.size()));
+    for (const Due &d : due) {
+        QVector<QVariant> values = candidates.m_rows[d.row];
+        values << d.days;
+        listed.m_rows << values;
+    }
+    return listed;
+}
+
+bool AnythingDue(db::Database &db, const QDate &today, int keepDays)
+{
+    try {
+        const ListQuery tips = RemindersDueOn(today);
+        return !db.query(tips.sql, tips.params).isEmpty() || !BirthdaysWithin(db, today, keepDays).isEmpty();
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+SaveResult SaveReminder(db::Database &db, const ReminderRequest &request)
+{
+    auto refuse = [](SaveResult::Status status, const char *message) {
+        return SaveResult{status, QString::fromUtf8(message), 0};
+    };
+    if (request.cardId.trimmed().isEmpty())
+        return refuse(SaveResult::NoCard, "请选择会员卡!");
+    if (request.content.isEmpty())
+        return refuse(SaveResult::NoContent, "请填入提醒的内容!");
+    const Recurrence &rec = request.recurrence;
+    if (rec.mode == Weekly && WeekdaysOf(rec.date).isEmpty())
+        return refuse(SaveResult::NoWeekday, "请选择提醒的日期!");
+    if (rec.mode == Yearly) {
+        const QStringList parts = rec.date.split(QLatin1Char('-'));
+        if (parts.size() != 2 || !IsYearlyDayPossible(parts[0].toInt(), parts[1].toInt()))
+            return refuse(SaveResult::ImpossibleDay, "所选的月份没有这一天，请重新选择提醒的日期!");
+    }
+    if (rec.mode < Once || rec.mode > Yearly || rec.date.isEmpty())
+        return refuse(SaveResult::Failed, "设置提醒保存失败！");
+
+    try {
+        db::Transaction tx(db);
+        // A reminder of a card without a member would never be listed.
+        if (db.query(QStringLiteral("select CodeID from T_MemberInfo where CodeID=?"), {request.cardId}).isEmpty())
+            return {SaveResult::Failed, kSaveFailed, 0};
+        qint64 id = request.id;
+        if (id == 0) {
+            db.exec(QStringLiteral("Insert into T_TipOffSet(AddDate,CardID,TipOFFMode,TipOffDate,TipOffDate_Intro,"
+                                   "TipOffContent,TipOffState) values(Now(),?,?,?,?,?,1)"),
+                    {request.cardId, rec.mode, rec.date, rec.intro, request.content.trimmed()});
+            id = db.lastInsertId();
+        } else if (db.exec(QStringLiteral("Update T_TipOffSet set CardID=?,TipOFFMode=?,TipOffDate=?,TipOffDate_Intro=?,"
+                                          "TipOffContent=?,TipOffState=?,TipOffResult=? where ID=?"),
+                           {request.cardId, rec.mode, rec.date, rec.intro, request.content.trimmed(), request.state,
+                            request.result.trimmed(), id})
+                   == 0) {
+            return {SaveResult::Failed, kSaveFailed, 0};   // deleted meanwhile
+        }
+        tx.commit();
+        return {SaveResult::Saved, QString(), id};
+    } catch (const db::DbError &) {
+        return {SaveResult::Failed, kSaveFailed, 0};
+    }
+}
+
+bool DeleteReminder(db::Database &db, qint64 id, QString *error)
+{
+    try {
+        db::Transaction tx(db);
+        db.exec(QStringLiteral("Delete from T_TipOffSet where ID=?"), {id});
+        tx.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+}
+
+bool SetRemindAtStartup(db::Database &db, bool on, QString *error)
+{
+    try {
+        db::Transaction tx(db);
+        db.exec(QStringLiteral("Update T_SysSet set IfUse_RemindWin=?"), {on ? 1 : 0});
+        tx.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+}
+
+} // namespace reminders
