@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "goods/Register.h"
+#include "maintenance/Register.h"
 #include "members/Register.h"
 #include "pos/Register.h"
 
@@ -29,6 +30,7 @@ void RegisterAllScreens()
     RegisterMemberScreens();
     RegisterGoodsScreens();
     RegisterPosScreens();
+    RegisterMaintenanceScreens();
 }
 
 int RunMainWindow()

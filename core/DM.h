@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include <QString>
+#include <functional>
 
 // Settings record: the row of T_SysSet plus three keys of config.ini.
 struct TSysSet {
@@ -55,6 +56,9 @@ public:
     void OpenConnection();    // (re)opens the database file
     void CloseConnection();   // backup/restore and exit need the file closed
     QString DatabaseFile() const;
+    // Compacts the database file while the connection is closed. A failure leaves the
+    // file as it was and is written to the operation log.
+    bool CompactClosedDatabase(const std::function<void(int percent)> &progress = {});
 
     void WriteLog(const QString &text);
     bool HasRight(const QString &code) const;
