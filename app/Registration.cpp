@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "goods/Register.h"
+#include "maintenance/Register.h"
 #include "members/Register.h"
 #include "pos/Register.h"
 #include "reports/Register.h"
@@ -33,6 +34,7 @@ void RegisterAllScreens()
     RegisterPosScreens();
     RegisterReportScreens();
     RegisterReminderScreens();
+    RegisterMaintenanceScreens();
 }
 
 int RunMainWindow()

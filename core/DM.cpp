@@ -1,6 +1,7 @@
 #include "DM.h"
 #include "Messages.h"
 #include "Routines.h"
+#include "platform/db/Maintenance.h"
 
 #include "BuildConfig.h"
 
@@ -84,6 +85,20 @@ void Tfrm_DM::CloseConnection()
 {
     db::unregisterConnection(ConnectionString);
     m_db.close();
+}
+
+bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
+{
+    const db::MaintenanceResult r = db::CompactFile(DatabaseFile(), DatabasePassword(), progress);
+    if (r.ok)
+        return true;
+    try {
+        OpenConnection();
+        WriteLog(QStringLiteral("数据库压缩失败，原文件未改动：") + r.error);
+    } catch (const db::DbError &) {
+    }
+    CloseConnection();
+    return false;
 }
 
 bool Tfrm_DM::WriteLog(const QString &text)

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include <QString>
 #include <memory>
+#include <functional>
 
 // Settings record: the row of T_SysSet plus three keys of config.ini.
 struct TSysSet {
@@ -57,6 +58,9 @@ public:
     void OpenConnection();    // (re)opens the database file and checks it takes writes
     void CloseConnection();   // backup/restore and exit need the file closed
     QString DatabaseFile() const;
+    // Compacts the database file while the connection is closed. A failure leaves the
+    // file as it was and is written to the operation log.
+    bool CompactClosedDatabase(const std::function<void(int percent)> &progress = {});
 
     // False when the line could not be stored (the caller decides whether to tell).
     bool WriteLog(const QString &text);

@@ -2,6 +2,7 @@
 #include "Clock.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/Maintenance.h"
 #include "platform/print/RawPrinter.h"
 #include "platform/text/Gbk.h"
 
@@ -15,19 +16,15 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include <jpeglib.h>
-#include <sqlcipher/sqlite3.h>
 
 // ---- printing -----------------------------------------------------------------
 
@@ -478,107 +475,12 @@ QString TempFileName()
     return f.fileName();   // removed when f goes out of scope
 }
 
-namespace {
-
-bool execSqlite(sqlite3 *handle, const char *sql)
-{
-    return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
 bool CompactDatabase(const QString &file, const QString &password, const std::function<void()> &onProgress)
 {
-    const QFileInfo info(file);
-    if (!info.isFile())
-        return false;
-    // The copy is made beside the original so that the final rename is atomic. It is
-    // left in place empty: ATTACH on a connection opened without CREATE needs the file.
-    QString copy;
-    {
-        QTemporaryFile t(info.absolutePath() + QStringLiteral("/~SMXXXXXX.tmp"));
-        t.setAutoRemove(false);
-        if (!t.open())
-            return false;
-        copy = t.fileName();
-    }
-    bool renamed = false;
-    const auto cleanup = qScopeGuard([&] {
-        if (!renamed)
-            QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral("-journal"));
-    });
-
-    try {
-        db::Database source;
-        source.open(info.absoluteFilePath(), password);
-        sqlite3 *h = source.handle();
-
-        // Bound, so no quote in the password or the path can break the statement.
-        sqlite3_stmt *attach = nullptr;
-        if (sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS bak KEY ?2", -1, &attach, nullptr) != SQLITE_OK)
-            return false;
-        const QByteArray copyName = copy.toUtf8();
-        const QByteArray key = password.toUtf8();
-        sqlite3_bind_text(attach, 1, copyName.constData(), int(copyName.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(attach);
-        sqlite3_finalize(attach);
-        if (rc != SQLITE_DONE)
-            return false;
-
-        int userVersion = 0;
-        sqlite3_stmt *version = nullptr;
-        if (sqlite3_prepare_v2(h, "PRAGMA main.user_version", -1, &version, nullptr) == SQLITE_OK
-            && sqlite3_step(version) == SQLITE_ROW)
-            userVersion = sqlite3_column_int(version, 0);
-        sqlite3_finalize(version);
-
-        if (onProgress) {
-            sqlite3_progress_handler(
-                h, 100000,
-                [](void *fn) {
-                    (*static_cast<const std::function<void()> *>(fn))();
-                    return 0;
-                },
-                const_cast<std::function<void()> *>(&onProgress));
-        }
-        const bool exported = execSqlite(h, "SELECT sqlcipher_export('bak')")
-                              && execSqlite(h, QByteArray("PRAGMA bak.user_version = ")
-                                                   .append(QByteArray::number(userVersion))
-                                                   .constData());
-        sqlite3_progress_handler(h, 0, nullptr, nullptr);
-        const bool detached = execSqlite(h, "DETACH DATABASE bak");
-        source.close();
-        if (!exported || !detached)
-            return false;
-
-        // The copy must open with the same password before it replaces anything.
-        db::Database check;
-        check.open(copy, password);
-        check.close();
-    } catch (...) {
-        return false;
-    }
-
-    QFile::setPermissions(copy, QFile::permissions(info.absoluteFilePath()));
-    if (!syncFile(copy))
-        return false;
-    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        return false;
-    renamed = true;
-    syncFile(info.absolutePath());
-    return true;
+    db::Progress progress;
+    if (onProgress)
+        progress = [&onProgress](int) { onProgress(); };
+    return db::CompactFile(file, password, progress).ok;
 }
 
 // ---- images ---------------------------------------------------------------------

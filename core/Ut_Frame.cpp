@@ -3,13 +3,14 @@
 #include "DM.h"
 #include "Pictures.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <sqlcipher/sqlite3.h>
 
 NavGroup::NavGroup(const QString &name, const QString &caption, QWidget *parent) : QFrame(parent)
 {
@@ -215,53 +216,22 @@ void TFrm_Frame::CheckAutoBackup(const QDateTime &now)
     Timer1->stop();
     const QString dir = AppPath + QStringLiteral("backupData");
     QDir().mkpath(dir);
-    BackupDatabase(dir + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral(".dat"));
+    // The counter stays usable meanwhile: the backup reads in short steps on its own
+    // connection and events are handled between them.
+    emit backupProgress(0);
+    const bool done = BackupDatabase(dir + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"))
+                                       + QStringLiteral(".dat"),
+                                   [this](int percent) {
+                                       emit backupProgress(percent);
+                                       QCoreApplication::processEvents();
+                                   });
+    emit backupFinished(done);
     Timer1->start();
 }
 
-namespace {
-
-bool runBound(sqlite3 *handle, const char *sql, const QList<QByteArray> &params)
+bool BackupDatabase(const QString &target, const db::Progress &progress)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
+    if (!frm_DM)
         return false;
-    for (int i = 0; i < params.size(); ++i)
-        sqlite3_bind_text(stmt, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE;
-}
-
-} // namespace
-
-bool BackupDatabase(const QString &target)
-{
-    if (!frm_DM || !Db().isOpen() || Db().inTransaction())
-        return false;
-    sqlite3 *handle = Db().handle();
-    const QString temp = target + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    // The connection was opened without the right to create files, and an attached
-    // database inherits that: start from an empty file, which SQLite takes as new.
-    {
-        QFile empty(temp);
-        if (!empty.open(QIODevice::WriteOnly))
-            return false;
-    }
-
-    bool ok = runBound(handle, "ATTACH DATABASE ? AS bak KEY ?", {temp.toUtf8(), DatabasePassword().toUtf8()});
-    if (ok) {
-        ok = runBound(handle, "SELECT sqlcipher_export('bak')", {});
-        ok = runBound(handle, "DETACH DATABASE bak", {}) && ok;
-    }
-    if (ok) {
-        QFile::remove(target);
-        ok = QFile::rename(temp, target);
-    }
-    if (!ok)
-        QFile::remove(temp);
-    return ok;
+    return db::BackupFile(frm_DM->DatabaseFile(), target, DatabasePassword(), progress).ok;
 }

@@ -2,6 +2,8 @@
 // The navigation frame of the main window: an explorer-style bar of collapsible groups
 // with large buttons, and the timer of the daily automatic backup.
 
+#include "platform/db/Maintenance.h"
+
 #include <QDateTime>
 #include <QFrame>
 #include <QList>
@@ -48,6 +50,11 @@ public:
     void CheckAutoBackup(const QDateTime &now);
     QTimer *BackupTimer() const { return Timer1; }
 
+signals:
+    // The automatic backup at work (0 to 100) and its outcome.
+    void backupProgress(int percent);
+    void backupFinished(bool ok);
+
 public slots:
     void Timer1Timer();   // one tick of the backup timer, at Clock::now()
 
@@ -58,6 +65,7 @@ private:
     QDateTime m_lastCheck;
 };
 
-// Writes a consistent, password-keyed copy of the open database to `target` through
-// the shared connection; the copy appears under its name only when complete.
-bool BackupDatabase(const QString &target);
+// Writes a consistent, compacted, password-keyed copy of the program's database to
+// `target`, read on a connection of its own so the shared one keeps working; the copy
+// appears under its name only when complete.
+bool BackupDatabase(const QString &target, const db::Progress &progress = {});

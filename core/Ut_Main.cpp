@@ -129,6 +129,13 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent)
         CheckTodayReminders();
     });
 
+    connect(Frm_Frame1, &TFrm_Frame::backupProgress, this, [this](int percent) {
+        m_panels[2]->setText(QStringLiteral("正在自动备份数据……%1%").arg(percent));
+    });
+    connect(Frm_Frame1, &TFrm_Frame::backupFinished, this, [this](bool ok) {
+        m_panels[2]->setText(ok ? QStringLiteral("自动备份完成") : QStringLiteral("自动备份失败"));
+    });
+
     qApp->installEventFilter(this);
     Screens::SetApplyRights([this] { ApplyRights(); });
 }
@@ -370,7 +377,7 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
     frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 退出系统"));
     frm_DM->CloseConnection();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CompactDatabase(frm_DM->DatabaseFile(), DatabasePassword());
+    frm_DM->CompactClosedDatabase();
     QApplication::restoreOverrideCursor();
     event->accept();
 }

@@ -4,11 +4,14 @@
 //   kelvo-admin sql FILE STATEMENT
 //   kelvo-admin check FILE
 //   kelvo-admin demo FILE [--members N] [--sales M] [--goods G]
+//   kelvo-admin backup FILE TARGET
+//   kelvo-admin restore FILE SOURCE
 //
 // Every command takes --password P (default: the password compiled into the program).
 
 #include "AdminCommands.h"
 #include "DemoData.h"
+#include "MaintenanceCommands.h"
 
 #include "BuildConfig.h"
 
@@ -26,7 +29,10 @@ const char kUsage[] =
     "  check FILE                  run the integrity check\n"
     "  demo FILE [--members N] [--sales M] [--goods G]\n"
     "                              fill FILE with generated shop data\n"
-    "                              (defaults: 1000 members, 5000 sales, 10000 goods)\n";
+    "                              (defaults: 1000 members, 5000 sales, 10000 goods)\n"
+    "  backup FILE TARGET          write a consistent, compacted copy of FILE to TARGET\n"
+    "  restore FILE SOURCE         replace FILE with the checked backup SOURCE\n"
+    "                              (the replaced file is kept as FILE.before-restore)\n";
 
 struct Options {
     QString password = QString::fromUtf8(KELVO_DB_PASSWORD);
@@ -99,6 +105,10 @@ int main(int argc, char *argv[])
         return admin::checkDb(p[1], o.password);
     if (command == QLatin1String("demo") && p.size() == 2)
         return admin::fillDemo(p[1], o.password, o.demo);
+    if (command == QLatin1String("backup") && p.size() == 3)
+        return admin::backupDb(p[1], p[2], o.password);
+    if (command == QLatin1String("restore") && p.size() == 3)
+        return admin::restoreDb(p[1], p[2], o.password);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -1,0 +1,31 @@
+#include "WorkProgress.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+WorkProgress::WorkProgress(QWidget *parent, const QString &what)
+    : m_dialog(std::make_unique<QProgressDialog>(what, QString(), 0, 100, parent))
+{
+    m_dialog->setObjectName(QStringLiteral("WorkProgress"));
+    m_dialog->setWindowTitle(QStringLiteral("请稍候"));
+    // The work cannot be interrupted half-way; a closed dialog would only hide it.
+    m_dialog->setWindowFlags(m_dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_dialog->setMinimumDuration(400);
+    m_dialog->setMinimumWidth(360);
+    m_dialog->setValue(0);
+}
+
+WorkProgress::~WorkProgress() = default;
+
+db::Progress WorkProgress::Callback()
+{
+    QProgressDialog *dialog = m_dialog.get();
+    return [dialog](int percent) {
+        if (percent > dialog->value())
+            dialog->setValue(percent);   // also shows the dialog once the work lasts
+        QCoreApplication::processEvents();
+    };
+}

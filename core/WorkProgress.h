@@ -1,0 +1,27 @@
+#pragma once
+// A progress dialog for long work on the main thread (compaction, backup, restore): it
+// says what is being done, appears when the work lasts more than a moment, and keeps
+// the window painting and answering while the work reports progress.
+
+#include "platform/db/Maintenance.h"
+
+#include <QString>
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
+
+class WorkProgress {
+public:
+    WorkProgress(QWidget *parent, const QString &what);
+    ~WorkProgress();
+    WorkProgress(const WorkProgress &) = delete;
+    WorkProgress &operator=(const WorkProgress &) = delete;
+
+    // To hand to the work; each call moves the bar and handles pending events.
+    db::Progress Callback();
+    QProgressDialog *Dialog() const { return m_dialog.get(); }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+};

@@ -1,0 +1,65 @@
+#include "BackupRestore.h"
+#include "core/DM.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace maintenance {
+
+namespace {
+
+// Opens the shared connection again; the settings follow the data it now holds.
+QString reopen(Tfrm_DM &dm)
+{
+    try {
+        dm.OpenConnection();
+        dm.LoadSysSet();
+    } catch (const db::DbError &e) {
+        return e.text();
+    }
+    return {};
+}
+
+} // namespace
+
+QString BackupFileName(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral(".dat");
+}
+
+db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDateTime &moment,
+                                 const db::Progress &progress)
+{
+    const QString dir = QDir::cleanPath(folder.trimmed());
+    if (dir.isEmpty() || (!QFileInfo(dir).isDir() && !QDir().mkdir(dir)))
+        return {false, QStringLiteral("无法创建备份文件夹：") + dir};
+    return db::BackupFile(dm.DatabaseFile(), dir + QLatin1Char('/') + BackupFileName(moment), DatabasePassword(),
+                          progress);
+}
+
+db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,
+                                    const db::Progress &progress)
+{
+    const QString keepDir = AppPath + QStringLiteral("backupData");
+    QDir().mkpath(keepDir);
+    db::RestoreOptions options;
+    options.keepReplacedAs = keepDir + QLatin1Char('/') + moment.toString(QStringLiteral("yyyy-MM-dd_HHmmss"))
+                             + QStringLiteral("_before_restore.dat");
+    dm.CloseConnection();
+    db::MaintenanceResult r = db::RestoreFile(source, dm.DatabaseFile(), DatabasePassword(), options, progress);
+    const QString reopenError = reopen(dm);
+    if (!reopenError.isEmpty()) {
+        r.ok = false;
+        r.error += (r.error.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("无法重新打开数据库：") + reopenError;
+    }
+    return r;
+}
+
+bool CompactOpenDatabase(Tfrm_DM &dm, const db::Progress &progress)
+{
+    dm.CloseConnection();
+    const bool ok = dm.CompactClosedDatabase(progress);
+    return reopen(dm).isEmpty() && ok;
+}
+
+} // namespace maintenance

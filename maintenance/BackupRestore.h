@@ -1,0 +1,32 @@
+#pragma once
+// Backup and restore of the program's database file, and its compaction while the
+// shared connection is closed for it.
+
+#include "platform/db/Maintenance.h"
+
+#include <QDateTime>
+#include <QString>
+
+class Tfrm_DM;
+
+namespace maintenance {
+
+// "yyyy-MM-dd_HHmmss.dat": the name of a backup made at `moment`.
+QString BackupFileName(const QDateTime &moment);
+
+// Backs the database up into `folder` (created when missing, one level) under the name
+// of `moment`; a backup of the same second replaces the earlier one.
+db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDateTime &moment,
+                                 const db::Progress &progress = {});
+
+// Replaces the database with the backup `source`. The shared connection is closed for
+// the replacement and opened again afterwards, on the restored data when the restore
+// succeeded and on the old data when it did not. The replaced file is kept in
+// backupData as "<moment>_before_restore.dat".
+db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,
+                                    const db::Progress &progress = {});
+
+// Compacts the database file with the shared connection closed meanwhile.
+bool CompactOpenDatabase(Tfrm_DM &dm, const db::Progress &progress = {});
+
+} // namespace maintenance

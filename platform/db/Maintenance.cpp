@@ -1,0 +1,430 @@
+#include "Maintenance.h"
+#include "Database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+namespace db {
+
+namespace {
+
+// Pages copied per step of a backup; small enough that the source is locked for a few
+// milliseconds at a time.
+constexpr int kStepPages = 256;
+// How long a backup waits for a source that stays locked by a writer.
+constexpr int kBusyLimitMs = 30000;
+
+MaintenanceResult failure(const QString &why)
+{
+    return {false, why};
+}
+
+QString lastError(sqlite3 *h)
+{
+    return QString::fromUtf8(sqlite3_errmsg(h));
+}
+
+bool execSqlite(sqlite3 *h, const char *sql)
+{
+    return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+qint64 pragmaInt(sqlite3 *h, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A new empty file beside `near`, named after it; the caller removes it. An empty file
+// is what SQLite takes for a new database.
+QString freshFileBeside(const QString &near, const char *purpose)
+{
+    const QFileInfo info(near);
+    QTemporaryFile t(info.absolutePath() + QLatin1Char('/') + info.fileName() + QLatin1Char('.')
+                     + QLatin1String(purpose) + QStringLiteral("-XXXXXX"));
+    t.setAutoRemove(false);
+    if (!t.open())
+        return {};
+    return t.fileName();
+}
+
+void removeWithJournal(const QString &file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+}
+
+// Puts the finished file in place of `target` in one rename and makes it durable.
+bool replaceAtomically(const QString &finished, const QString &target)
+{
+    if (!syncPath(finished))
+        return false;
+    const QByteArray to = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    if (::rename(QFile::encodeName(finished).constData(), to.constData()) != 0)
+        return false;
+    syncPath(QFileInfo(target).absolutePath());
+    return true;
+}
+
+QStringList tablesOf(Database &d)
+{
+    QStringList names;
+    const Result r = d.query(QStringLiteral("select name from sqlite_master where type='table'"));
+    for (int i = 0; i < r.rowCount(); ++i)
+        names << r.value(i, 0).asString();
+    return names;
+}
+
+// "ok" or the problems found, one a line. `pragma` is integrity_check or quick_check.
+QString integrity(sqlite3 *h, const char *pragma, const Progress &progress, int percent)
+{
+    if (progress) {
+        struct Ctx {
+            const Progress *fn;
+            int percent;
+            QElapsedTimer clock;
+        };
+        static thread_local Ctx ctx;
+        ctx = {&progress, percent, {}};
+        ctx.clock.start();
+        sqlite3_progress_handler(
+            h, 20000,
+            [](void *p) {
+                auto *c = static_cast<Ctx *>(p);
+                if (c->clock.elapsed() >= 30) {
+                    (*c->fn)(c->percent);
+                    c->clock.restart();
+                }
+                return 0;
+            },
+            &ctx);
+    }
+    QStringList lines;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(h, pragma, -1, &stmt, nullptr) != SQLITE_OK) {
+        lines << lastError(h);
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (rc != SQLITE_DONE)
+            lines << lastError(h);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Copies every page of `from` into `to` with the backup API, in short steps, reporting
+// progress between `low` and `high`. The destination must be keyed as the source is.
+MaintenanceResult copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress, int low, int high)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return failure(lastError(to));
+    int rc;
+    int busyMs = 0;
+    do {
+        rc = sqlite3_backup_step(backup, kStepPages);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            // A writer holds the source; wait a little and go on where we were.
+            sqlite3_sleep(10);
+            busyMs += 10;
+        } else {
+            busyMs = 0;
+        }
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(backup);
+            const int done = total - sqlite3_backup_remaining(backup);
+            progress(total > 0 ? low + int(qint64(high - low) * done / total) : low);
+        }
+    } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && busyMs < kBusyLimitMs);
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        return {true, {}};
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return failure(QStringLiteral("数据库一直被占用，无法读取"));
+    return failure(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+// Compacts `file` into the fresh file `copy` (both keyed with the password), reporting
+// progress between `low` and `high` by the size the copy has reached.
+MaintenanceResult exportCompacted(const QString &file, const QString &copy, const QString &password,
+                                  const Progress &progress, int low, int high)
+{
+    Database source;
+    source.open(file, password);
+    sqlite3 *h = source.handle();
+
+    // Bound, so no quote in the password or the path can break the statement.
+    sqlite3_stmt *attach = nullptr;
+    if (sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS bak KEY ?2", -1, &attach, nullptr) != SQLITE_OK)
+        return failure(lastError(h));
+    const QByteArray copyName = copy.toUtf8();
+    const QByteArray key = password.toUtf8();
+    sqlite3_bind_text(attach, 1, copyName.constData(), int(copyName.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_DONE)
+        return failure(lastError(h));
+
+    const qint64 userVersion = pragmaInt(h, "PRAGMA main.user_version");
+    const qint64 usedBytes = (pragmaInt(h, "PRAGMA main.page_count") - pragmaInt(h, "PRAGMA main.freelist_count"))
+                             * pragmaInt(h, "PRAGMA main.page_size");
+    struct Ctx {
+        const Progress *fn;
+        QString copy;
+        qint64 expected;
+        int low, high;
+        QElapsedTimer clock;
+    } ctx{&progress, copy, qMax<qint64>(usedBytes, 1), low, high, {}};
+    ctx.clock.start();
+    if (progress) {
+        sqlite3_progress_handler(
+            h, 20000,
+            [](void *p) {
+                auto *c = static_cast<Ctx *>(p);
+                if (c->clock.elapsed() >= 30) {
+                    const qint64 written = QFileInfo(c->copy).size();
+                    (*c->fn)(c->low + int(qMin<qint64>(written, c->expected) * (c->high - c->low - 1) / c->expected));
+                    c->clock.restart();
+                }
+                return 0;
+            },
+            &ctx);
+    }
+    const bool exported = execSqlite(h, "SELECT sqlcipher_export('bak')")
+                          && execSqlite(h, QByteArray("PRAGMA bak.user_version = ")
+                                               .append(QByteArray::number(userVersion))
+                                               .constData());
+    const QString exportError = exported ? QString() : lastError(h);
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    const bool detached = execSqlite(h, "DETACH DATABASE bak");
+    source.close();
+    if (!exported)
+        return failure(exportError);
+    if (!detached)
+        return failure(QStringLiteral("无法关闭压缩副本"));
+
+    // The copy must open with the same password and be sound before it replaces anything.
+    Database check;
+    check.open(copy, password);
+    const QString state = integrity(check.handle(), "PRAGMA quick_check", progress, high);
+    if (state != QLatin1String("ok"))
+        return failure(QStringLiteral("压缩后的副本校验失败：") + state);
+    if (progress)
+        progress(high);
+    return {true, {}};
+}
+
+} // namespace
+
+MaintenanceResult CompactFile(const QString &file, const QString &password, const Progress &progress)
+{
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return failure(QStringLiteral("数据库文件不存在：") + file);
+    const QString copy = freshFileBeside(info.absoluteFilePath(), "compact");
+    if (copy.isEmpty())
+        return failure(QStringLiteral("无法在数据库所在文件夹中创建临时文件"));
+    bool replaced = false;
+    const auto cleanup = qScopeGuard([&] {
+        if (!replaced)
+            QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+    });
+    try {
+        const MaintenanceResult r = exportCompacted(info.absoluteFilePath(), copy, password, progress, 0, 100);
+        if (!r.ok)
+            return r;
+    } catch (const DbError &e) {
+        return failure(e.text());
+    }
+    QFile::setPermissions(copy, QFile::permissions(info.absoluteFilePath()));
+    if (!replaceAtomically(copy, info.absoluteFilePath()))
+        return failure(QStringLiteral("无法用压缩后的文件替换原文件"));
+    replaced = true;
+    return {true, {}};
+}
+
+MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
+                             const Progress &progress)
+{
+    if (!QFileInfo(source).isFile())
+        return failure(QStringLiteral("数据库文件不存在：") + source);
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        return failure(QStringLiteral("备份文件夹不存在：") + QFileInfo(target).absolutePath());
+    // Pages first (short locks on the live file), then a compacted copy of those pages;
+    // only the finished, checked copy gets the target's name.
+    const QString pages = freshFileBeside(target, "pages");
+    const QString compacted = freshFileBeside(target, "part");
+    if (pages.isEmpty() || compacted.isEmpty()) {
+        QFile::remove(pages);
+        QFile::remove(compacted);
+        return failure(QStringLiteral("无法在备份文件夹中创建文件"));
+    }
+    bool renamed = false;
+    const auto cleanup = qScopeGuard([&] {
+        removeWithJournal(pages);
+        if (!renamed)
+            removeWithJournal(compacted);
+    });
+    try {
+        {
+            Database from;
+            from.open(source, password);
+            Database to;
+            to.open(pages, password, true);
+            const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 0, 50);
+            if (!r.ok)
+                return r;
+        }
+        const MaintenanceResult r = exportCompacted(pages, compacted, password, progress, 50, 100);
+        if (!r.ok)
+            return r;
+    } catch (const DbError &e) {
+        return failure(e.text());
+    }
+    if (!replaceAtomically(compacted, target))
+        return failure(QStringLiteral("无法写入备份文件：") + target);
+    renamed = true;
+    return {true, {}};
+}
+
+MaintenanceResult RestoreFile(const QString &source, const QString &target, const QString &password,
+                              const RestoreOptions &options, const Progress &progress)
+{
+    const QString notOurs = QStringLiteral("所选文件不是本系统的数据文件，或数据库密码不符");
+    if (!QFileInfo(source).isFile())
+        return failure(QStringLiteral("恢复文件不存在：") + source);
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return failure(QStringLiteral("恢复文件就是当前的数据文件"));
+
+    QStringList required = options.requiredTables;
+    if (QFileInfo::exists(target)) {
+        // Opening the current file also rolls back a journal a crash may have left, so
+        // no stale journal can meet the restored file.
+        try {
+            Database current;
+            current.open(target, password);
+            if (required.isEmpty())
+                required = tablesOf(current);
+        } catch (const DbError &) {
+            // A damaged current file is a reason to restore; its tables are unknown.
+        }
+        if (QFileInfo::exists(target + QStringLiteral("-journal")))
+            return failure(QStringLiteral("当前数据文件正在使用中，无法恢复"));
+    }
+
+    const QString copy = freshFileBeside(target, "restore");
+    if (copy.isEmpty())
+        return failure(QStringLiteral("无法在数据文件所在文件夹中创建临时文件"));
+    bool renamed = false;
+    const auto cleanup = qScopeGuard([&] {
+        if (!renamed)
+            removeWithJournal(copy);
+    });
+
+    try {
+        Database from;
+        try {
+            from.open(source, password);
+        } catch (const DbError &) {
+            return failure(notOurs);
+        }
+        const QStringList tables = tablesOf(from);
+        if (tables.isEmpty())
+            return failure(notOurs);
+        const QSet<QString> have(tables.cbegin(), tables.cend());
+        for (const QString &t : std::as_const(required))
+            if (!have.contains(t))
+                return failure(notOurs);
+        const QString state = integrity(from.handle(), "PRAGMA integrity_check", progress, 0);
+        if (state != QLatin1String("ok"))
+            return failure(QStringLiteral("所选文件已损坏：") + state.section(QLatin1Char('\n'), 0, 2));
+        if (progress)
+            progress(40);
+
+        Database to;
+        to.open(copy, password, true);
+        const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 40, 90);
+        if (!r.ok)
+            return r;
+        const QString copied = integrity(to.handle(), "PRAGMA quick_check", progress, 90);
+        if (copied != QLatin1String("ok") || tablesOf(to).size() != tables.size())
+            return failure(QStringLiteral("恢复的副本校验失败：") + copied);
+    } catch (const DbError &e) {
+        return failure(e.text());
+    }
+
+    if (QFileInfo::exists(target)) {
+        QFile::setPermissions(copy, QFile::permissions(target));
+        if (!options.keepReplacedAs.isEmpty()) {
+            // A second name for the old file: instant, and the old data stays whole.
+            const QByteArray keep = QFile::encodeName(options.keepReplacedAs);
+            ::unlink(keep.constData());
+            if (::link(QFile::encodeName(target).constData(), keep.constData()) != 0) {
+                QFile::remove(options.keepReplacedAs);
+                if (!QFile::copy(target, options.keepReplacedAs) || !syncPath(options.keepReplacedAs))
+                    return failure(QStringLiteral("无法保留原数据文件的副本：") + options.keepReplacedAs);
+            }
+            syncPath(QFileInfo(options.keepReplacedAs).absolutePath());
+        }
+    }
+    if (!replaceAtomically(copy, target))
+        return failure(QStringLiteral("无法用恢复的文件替换数据文件"));
+    renamed = true;
+    if (progress)
+        progress(100);
+    return {true, {}};
+}
+
+MaintenanceResult CheckFile(const QString &file, const QString &password)
+{
+    try {
+        Database d;
+        d.open(file, password);
+        const QString state = integrity(d.handle(), "PRAGMA integrity_check", {}, 0);
+        if (state != QLatin1String("ok"))
+            return failure(state);
+    } catch (const DbError &e) {
+        return failure(e.text());
+    }
+    return {true, {}};
+}
+
+PageUsage PageUsageOf(const QString &file, const QString &password)
+{
+    Database d;
+    d.open(file, password);
+    sqlite3 *h = d.handle();
+    return {pragmaInt(h, "PRAGMA page_count"), pragmaInt(h, "PRAGMA freelist_count"), pragmaInt(h, "PRAGMA page_size")};
+}
+
+} // namespace db
