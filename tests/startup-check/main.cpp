@@ -12,9 +12,9 @@ namespace {
 
 class PrintedMessages : public Messages::Handler {
 public:
-    int show(const QString &text, const QString &caption, Messages::Icon, QMessageBox::StandardButtons) override
+    int show(const Messages::Box &box) override
     {
-        std::printf("%s: %s\n", qPrintable(caption), qPrintable(text));
+        std::printf("%s: %s\n", qPrintable(box.caption), qPrintable(box.text));
         return QMessageBox::Ok;
     }
     int exec(QDialog *) override { return 0; }
