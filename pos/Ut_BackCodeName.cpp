@@ -38,6 +38,8 @@ TFrm_BackCodeName::TFrm_BackCodeName(QWidget *parent) : TfrmDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_BackCodeName"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The band is hidden; the window list and the screenshots still name the screen.
+    SetTitle(QStringLiteral("选择相应的会员"));
     Panel1->hide();
     resize(560, 300);
 

@@ -70,11 +70,12 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
     DBGridEh1->setToolTip(QStringLiteral("双击可以直接选择当前的商品退货"));
     DBGridEh1->SetColumns({
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 120},
-        {QStringLiteral("GoodsPrice"), QStringLiteral("单价"), 60, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsPrice"), QStringLiteral("单价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsDisc"), QStringLiteral("折扣"), 50, QString(), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsCount"), QStringLiteral("数量"), 50, QString(), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsDiscPrice"), QStringLiteral("折后价"), 60, QString(), GridColumn::NoFooter, right},
-        {QStringLiteral("SumPrice"), QStringLiteral("总价"), 60, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsDiscPrice"), QStringLiteral("折后价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter,
+         right},
+        {QStringLiteral("SumPrice"), QStringLiteral("总价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
     });
     grids->addWidget(DBGridEh1, 1);
     auto *mid = new QVBoxLayout;

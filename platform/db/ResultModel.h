@@ -1,12 +1,14 @@
 #pragma once
-// A table model over a query result (read-only) or an editable DataSet, for QTableView.
-// The model shows the rows held in memory: a grid over a large result opens at once.
+// A table model for QTableView over a query result held in memory, a row cache that
+// reads a large select in chunks as the view asks (read-only), or an editable DataSet.
 
 #include "DataSet.h"
 #include "Database.h"
+#include "RowCache.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <memory>
 
 namespace db {
 
@@ -24,8 +26,12 @@ public:
 
     void setResult(Result result);
     void setDataSet(DataSet *dataSet);
+    void setRowCache(std::shared_ptr<RowCache> cache);
     const Result &result() const { return m_result; }
     DataSet *dataSet() const { return m_dataSet; }
+    RowCache *rowCache() const { return m_cache.get(); }
+    // The cache has counted its rows (RowCache::readTotals): the view gets all of them.
+    void rowCountKnown();
 
     // The columns shown, by name and in order; empty shows every column of the source.
     void setColumns(const QStringList &names);
@@ -46,6 +52,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Until the cache knows its row count, the view grows a chunk at a time.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     // Edits go to the data set's row (it enters Edit); false when refused or failed.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
@@ -61,6 +70,8 @@ private:
     QString key(const QString &column) const { return column.toLower(); }
 
     Result m_result;
+    std::shared_ptr<RowCache> m_cache;
+    int m_cacheRows = 0;   // rows of the cache the view has been told about
     DataSet *m_dataSet = nullptr;
     int m_listener = 0;
     QStringList m_shown;
