@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 QString FormatFieldText(const db::Field &field, const QString &format)
 {
@@ -568,6 +569,9 @@ QString DBGridEh::FooterText(int column) const
             for (int r = 0; r < m_model->rowCount(); ++r)
                 sum += m_model->field(r, column).asFloat();
         }
+        // A column shown as stored (quantities) sums in the same plain form.
+        if (col.format.isEmpty())
+            return db::formatField(db::Field(std::round(sum * 1000) / 1000, false), QString());
         const bool whole = col.format == QLatin1String("0");
         return db::formatField(db::Field(sum, false), whole ? QStringLiteral("0") : QStringLiteral("0.00"));
     }

@@ -192,8 +192,10 @@ TfrmDialog::TfrmDialog(QWidget *parent) : QDialog(parent)
         "QLineEdit:disabled, QComboBox:disabled, QDateEdit:disabled, QDateTimeEdit:disabled, QSpinBox:disabled"
         " { background: rgb(236,236,236); color: rgb(150,150,150); border-color: rgb(190,190,190); }"
         "QLineEdit:read-only { background: white; color: rgb(60,60,60); border-color: rgb(138,164,191); }"
-        "QComboBox QAbstractItemView { background: white; color: black;"
-        " selection-background-color: rgb(51,120,200); selection-color: white; }"
+        // The drop-down's entries, the chosen one highlighted (the white background above
+        // would otherwise swallow it).
+        "QComboBox::item { background: white; color: black; }"
+        "QComboBox::item:selected { background: rgb(51,120,200); color: white; }"
         "QHeaderView::section { background: %1; height: 15px; border: 1px solid rgb(138,164,191); }")
                       .arg(QLatin1String(kFormColour)));
 }

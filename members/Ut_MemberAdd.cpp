@@ -371,7 +371,8 @@ void TFrm_MemberAdd::LoadMember()
     RzDBDateTimePicker4->setDate(date("CardVailDate"));
     RzDBCheckBox4->setChecked(r.value(0, QStringLiteral("CardIfUpGrade")).asBool());
     RzDBEdit13->setText(text("Remark"));
-    RzDBEd_Money->setText(text("CurMoney"));
+    RzDBEd_Money->setText(cards::MoneyOrUsesText(r.value(0, QStringLiteral("CurMoney")).asFloat(),
+                                                 text("memberKind").toInt()));
     RzDBComboBox1->setCurrentIndex(text("sex").trimmed() == QStringLiteral("女") ? 1 : 0);
     const QDate birthday = date("birthday");
     RzChk_Birthday->setChecked(birthday.isValid());

@@ -3,14 +3,17 @@
 #include "support/TestEnv.h"
 #include "core/DialogUnit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,4 +164,29 @@ TEST_F(DialogTest, APasteLongerThanTheFieldIsRefusedNotCut)
     QApplication::sendEvent(dlg.first, &menuEvent);
     EXPECT_EQ(dlg.first->text(), QString());
     EXPECT_TRUE(messages.wasShown(PasteTooLongText(20)));
+}
+
+// The chosen entry of an open drop-down list is drawn, not a blank row.
+TEST_F(DialogTest, TheChosenEntryOfADropDownIsVisible)
+{
+    SampleDialog dlg;
+    auto *kinds = new QComboBox(dlg.Body());
+    for (const char *kind : {"折扣卡", "储值卡", "计次卡"})
+        kinds->addItem(QString::fromUtf8(kind));
+    kinds->setCurrentIndex(1);
+    dlg.Body()->layout()->addWidget(kinds);
+    dlg.show();
+    kinds->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView *list = kinds->view();
+    const QImage popup = list->viewport()->grab().toImage();
+    const QRect chosen = list->visualRect(list->model()->index(1, 0));
+    ASSERT_TRUE(chosen.isValid());
+    QSet<QRgb> colours;
+    for (int y = chosen.top(); y <= chosen.bottom(); ++y)
+        for (int x = chosen.left(); x <= chosen.right(); ++x)
+            colours.insert(popup.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);   // the highlight and the text, not one flat colour
+    EXPECT_NE(popup.pixel(chosen.left() + 2, chosen.center().y()), QColor(Qt::white).rgb());
+    kinds->hidePopup();
 }
