@@ -74,12 +74,7 @@ TFrm_BackCodeName::TFrm_BackCodeName(QWidget *parent) : TfrmDialog(parent)
 
 void TFrm_BackCodeName::OpenList(const QString &condition, const QVariantList &params)
 {
-    db::Result r;
-    try {
-        r = Db().query(QString::fromUtf8(kBase) + condition + QStringLiteral(" order by a.ID"), params);
-    } catch (const db::DbError &) {
-    }
-    DBGridEh1->SetResult(r);
+    DBGridEh1->OpenQuery(QString::fromUtf8(kBase) + condition + QStringLiteral(" order by a.ID"), params);
 }
 
 void TFrm_BackCodeName::showEvent(QShowEvent *event)
