@@ -2,7 +2,7 @@
 // read through the row cache and the grid's table model. "first rows" is opening plus a
 // screenful (40 rows, every shown column formatted); "count" is the footer line (count
 // and sums from the database); "last row" is opening, counting and reading the last row,
-// as a jump to the end of the list does.
+// as a jump to the end of the list does; "sorted" is a title click on a 100,000-row list.
 
 #include "BenchSupport.h"
 
@@ -103,7 +103,26 @@ void Grid_LastRow(benchmark::State &state, const std::string &which)
     state.counters["fetched"] = double(fetched);
 }
 
+// A title click on a column of the unfiltered member list: the statement runs again
+// sorted by the database, and the first screenful is read. A stored column with an
+// index (the name) and a computed one (the balance).
+void Grid_SortedFirstRows(benchmark::State &state, const char *column)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const List list = MemberList("");
+    for (auto _ : state) {
+        auto cache = std::make_shared<db::RowCache>(*shop, list.sql, list.params);
+        cache->setOrder(cache->columnIndex(QString::fromLatin1(column)), true);
+        db::ResultModel model;
+        model.setRowCache(cache);
+        benchmark::DoNotOptimize(ShowScreenful(model, 0));
+    }
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(Grid_SortedFirstRows, members_by_name, "memberName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_SortedFirstRows, members_by_balance, "curMoney1")->Unit(benchmark::kMillisecond);
 
 #define GRID_BENCH(which)                                                                          \
     BENCHMARK_CAPTURE(Grid_FirstRows, which, #which)->Unit(benchmark::kMillisecond);               \
