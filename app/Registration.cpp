@@ -13,6 +13,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -162,29 +164,41 @@ int TakeScreenshots(const QString &dir)
         ok = save(&login, dir, QStringLiteral("TFrm_Login")) && ok;
         login.hide();
     }
-    {
-        TFrm_Main main;
-        main.resize(1280, 800);
-        main.show();
-        settle();
-        ok = save(&main, dir, QStringLiteral("TFrm_Main")) && ok;
-        main.CloseAllChildren();
-        settle();
-    }
+    // Full-screen screens are shot inside the main window at 1280x800, as the operator
+    // sees them (maximised in its client area, between the banner and the status bar);
+    // dialogs alone, at their own size.
+    TFrm_Main main;
+    main.resize(1280, 800);
+    main.show();
+    settle();
+    ok = save(&main, dir, QStringLiteral("TFrm_Main")) && ok;
+    main.CloseAllChildren();
+    settle();
     for (const QString &name : Screens::Names()) {
         TfrmDialog *screen = Screens::Create(name, nullptr);
         if (!screen)
             continue;
         if (const Screens::ScreenshotSetup setup = Screens::SetupFor(name))
             setup(screen);
-        if (screen->IsChildScreen())
-            screen->resize(1280, 800);
-        else
-            screen->adjustSize();
-        screen->show();
-        settle();
-        ok = save(screen, dir, name) && ok;
-        screen->hide();
+        if (screen->IsChildScreen()) {
+            QMdiSubWindow *sub = main.MdiArea()->addSubWindow(screen);
+            sub->showMaximized();
+            settle();
+            ok = save(&main, dir, name) && ok;
+            main.MdiArea()->removeSubWindow(screen);
+            delete sub;
+        } else {
+            // The size the dialog gives itself, as exec() shows it; adjustSize() would
+            // clamp it to two thirds of the small offscreen screen.
+            if (screen->testAttribute(Qt::WA_Resized))
+                screen->resize(screen->size().expandedTo(screen->sizeHint()));
+            else
+                screen->adjustSize();
+            screen->show();
+            settle();
+            ok = save(screen, dir, name) && ok;
+            screen->hide();
+        }
         delete screen;
         settle();
     }

@@ -1,22 +1,36 @@
 #include "DBGridEh.h"
 
+#include "DM.h"
+#include "Messages.h"
 #include "platform/db/ResultModel.h"
+#include "platform/db/RowCache.h"
 
-#include <QHBoxLayout>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 QString FormatFieldText(const db::Field &field, const QString &format)
 {
     return db::formatField(field, format);
 }
 
-// The rows as shown: the statement's order until a title is clicked, then sorted on
-// the stored values (not the display texts), and painted by the owner's colours.
+// The rows as shown: the statement's order until a title is clicked, then sorted, and
+// painted by the owner's colours. A lazily open query is sorted by the database; a
+// result in memory on its stored values (not the display texts).
 class GridRows : public QSortFilterProxyModel {
 public:
     GridRows(db::ResultModel *source, QObject *parent) : QSortFilterProxyModel(parent), m_source(source)
@@ -29,7 +43,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role == Qt::BackgroundRole && rowColour && index.isValid()) {
-            const QColor c = rowColour(m_source->result(), mapToSource(index).row());
+            const int row = mapToSource(index).row();
+            QColor c;
+            if (db::RowCache *cache = m_source->rowCache()) {
+                const auto [rows, at] = cache->rowOf(row);
+                if (rows)
+                    c = rowColour(*rows, at);
+            } else {
+                c = rowColour(m_source->result(), row);
+            }
             return c.isValid() ? QVariant(c) : QVariant();
         }
         return QSortFilterProxyModel::data(index, role);
@@ -40,6 +62,28 @@ public:
         if (o == Qt::Vertical)
             return {};   // the narrow row indicator column carries no numbers
         return QSortFilterProxyModel::headerData(section, o, role);
+    }
+
+    // Rows read lazily are never sorted here: that would read every one of them.
+    void StopSortingInMemory()
+    {
+        if (sortColumn() >= 0)
+            QSortFilterProxyModel::sort(-1);
+    }
+
+    void sort(int column, Qt::SortOrder order) override
+    {
+        db::RowCache *cache = m_source->rowCache();
+        if (!cache) {
+            QSortFilterProxyModel::sort(column, order);
+            return;
+        }
+        const int source = column < 0 ? -1 : cache->columnIndex(m_source->columnName(column));
+        if (source == cache->orderColumn() && (source < 0 || cache->ascending() == (order == Qt::AscendingOrder)))
+            return;
+        beginResetModel();
+        cache->setOrder(source, order == Qt::AscendingOrder);
+        endResetModel();
     }
 
 protected:
@@ -57,6 +101,132 @@ protected:
 private:
     db::ResultModel *m_source;
 };
+
+// The footer line: each text drawn under its own column, following the columns'
+// widths, order and the horizontal scroll.
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
+    {
+        setObjectName(QStringLiteral("GridFooter"));
+        setFixedHeight(20);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(255, 255, 225));
+        setPalette(p);
+    }
+
+    struct Cell {
+        QString text;
+        Qt::Alignment align;
+    };
+    QList<Cell> cells;
+
+    // Left edge of a column in the footer's coordinates; the section's width.
+    QRect CellRect(int column) const
+    {
+        const QHeaderView *h = m_view->horizontalHeader();
+        const int left = m_view->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
+        return {left + h->sectionViewportPosition(column), 0, h->sectionSize(column), height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect clip(m_view->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x(), 0,
+                         m_view->viewport()->width(), height());
+        p.setClipRect(clip);
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        for (int c = 0; c < cells.size(); ++c) {
+            if (m_view->isColumnHidden(c) || cells[c].text.isEmpty())
+                continue;
+            p.drawText(CellRect(c).adjusted(3, 1, -3, 0), int(cells[c].align), cells[c].text);
+        }
+    }
+
+private:
+    QTableView *m_view;
+};
+
+namespace {
+
+bool Matches(const QString &shown, const QString &text, DBGridEh::Match match)
+{
+    switch (match) {
+    case DBGridEh::Match::WholeField:
+        return shown.compare(text, Qt::CaseInsensitive) == 0;
+    case DBGridEh::Match::FieldStart:
+        return shown.startsWith(text, Qt::CaseInsensitive);
+    case DBGridEh::Match::AnyPart:
+        break;
+    }
+    return shown.contains(text, Qt::CaseInsensitive);
+}
+
+// The grid's find dialog: text, column, how it must match; each "查找下一个" moves to the
+// next matching row below the current one.
+class FindDialog : public QDialog {
+public:
+    FindDialog(DBGridEh *grid, const QStringList &titles) : QDialog(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("GridFindDialog"));
+        setWindowTitle(QStringLiteral("查找"));
+        auto *lay = new QGridLayout(this);
+        lay->addWidget(new QLabel(QStringLiteral("查找内容："), this), 0, 0);
+        FindText = new QLineEdit(this);
+        FindText->setObjectName(QStringLiteral("FindText"));
+        lay->addWidget(FindText, 0, 1);
+        lay->addWidget(new QLabel(QStringLiteral("查找范围："), this), 1, 0);
+        FindColumn = new QComboBox(this);
+        FindColumn->setObjectName(QStringLiteral("FindColumn"));
+        FindColumn->addItem(QStringLiteral("所有列"), -1);
+        for (int c = 0; c < titles.size(); ++c)
+            FindColumn->addItem(titles[c], c);
+        lay->addWidget(FindColumn, 1, 1);
+        lay->addWidget(new QLabel(QStringLiteral("匹配方式："), this), 2, 0);
+        FindMatch = new QComboBox(this);
+        FindMatch->setObjectName(QStringLiteral("FindMatch"));
+        FindMatch->addItem(QStringLiteral("字段任意部分"), int(DBGridEh::Match::AnyPart));
+        FindMatch->addItem(QStringLiteral("整个字段"), int(DBGridEh::Match::WholeField));
+        FindMatch->addItem(QStringLiteral("字段开头"), int(DBGridEh::Match::FieldStart));
+        lay->addWidget(FindMatch, 2, 1);
+        auto *next = new QPushButton(QStringLiteral("查找下一个"), this);
+        next->setObjectName(QStringLiteral("FindNext"));
+        next->setDefault(true);
+        auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+        cancel->setObjectName(QStringLiteral("FindCancel"));
+        lay->addWidget(next, 0, 2);
+        lay->addWidget(cancel, 1, 2);
+        connect(next, &QPushButton::clicked, this, &FindDialog::FindNext);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    void FindNext()
+    {
+        const QString text = FindText->text();
+        if (text.isEmpty())
+            return;
+        const int row = m_grid->FindRow(text, FindColumn->currentData().toInt(),
+                                        DBGridEh::Match(FindMatch->currentData().toInt()), m_grid->CurrentRow() + 1);
+        if (row < 0) {
+            Messages::Info(QStringLiteral("没有找到\"%1\"！").arg(text));
+            return;
+        }
+        m_grid->SetCurrentRow(row);
+    }
+
+    QLineEdit *FindText;
+    QComboBox *FindColumn;
+    QComboBox *FindMatch;
+
+private:
+    DBGridEh *m_grid;
+};
+
+} // namespace
 
 DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
 {
@@ -76,24 +246,45 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
     m_view->setSortingEnabled(true);
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setHighlightSections(false);
+    // Fixed row heights: the view never measures rows it does not show.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(20);
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->setAlternatingRowColors(false);
+    m_view->installEventFilter(this);
     layout->addWidget(m_view, 1);
 
-    m_footer = new QWidget(this);
-    m_footer->setObjectName(QStringLiteral("GridFooter"));
-    m_footer->setStyleSheet(QStringLiteral("background: rgb(255,255,225);"));
-    m_footerLayout = new QHBoxLayout(m_footer);
-    m_footerLayout->setContentsMargins(14, 1, 0, 1);
-    m_footerLayout->setSpacing(0);
+    m_footer = new GridFooter(m_view, this);
     m_footer->hide();
     layout->addWidget(m_footer);
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateFooter(); });
+    const auto repaintFooter = [this] { m_footer->update(); };
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, repaintFooter);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+}
+
+bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Find)) {
+        ShowFindDialog();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize DBGridEh::sizeHint() const
+{
+    int width = m_view->verticalHeader()->width() + 2 * m_view->frameWidth()
+              + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (!m_view->isColumnHidden(c))
+            width += m_view->columnWidth(c);
+    return {width, QWidget::sizeHint().height()};
 }
 
 void DBGridEh::SetColumns(const QList<GridColumn> &columns)
@@ -122,12 +313,68 @@ void DBGridEh::ShowColumns(const QList<GridColumn> &columns)
     m_model->setColumns(names);
     for (int i = 0; i < columns.size(); ++i)
         m_view->setColumnWidth(i, columns[i].width);
+    updateGeometry();
     UpdateFooter();
+}
+
+void DBGridEh::SetColumnFormat(const QString &field, const QString &format)
+{
+    for (GridColumn &c : m_columns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            c.format = format;
+    for (GridColumn &c : m_setColumns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            c.format = format;
+    m_model->setDisplayFormat(field, format);
+}
+
+bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
+{
+    const int keep = CurrentRow();
+    // The operator's title sort stays across a re-read.
+    const QHeaderView *h = m_view->horizontalHeader();
+    const int sortColumn = h->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = h->sortIndicatorOrder();
+    bool ok = true;
+    try {
+        m_cache = std::make_shared<db::RowCache>(Db(), jetSql, params);
+    } catch (const db::DbError &) {
+        m_cache.reset();
+        ok = false;
+    }
+    if (!ok) {
+        SetResult(db::Result());
+        return false;
+    }
+    m_rows->StopSortingInMemory();
+    if (sortColumn >= 0 && sortColumn < m_columns.size())
+        m_cache->setOrder(m_cache->columnIndex(m_columns[sortColumn].field), sortOrder == Qt::AscendingOrder);
+    m_model->setRowCache(m_cache);
+    if (m_setColumns.isEmpty()) {
+        QList<GridColumn> all;
+        for (const QString &c : m_cache->columns())
+            all.append(GridColumn{c, c});
+        ShowColumns(all);
+    }
+    m_totalsRead = false;
+    m_footer->cells.clear();
+    m_footer->update();
+    Opened(keep);
+    // The count (for the scroll bar) and the footer follow once the first rows are on screen.
+    QTimer::singleShot(0, this, [this, cache = std::weak_ptr<db::RowCache>(m_cache)] {
+        if (cache.lock() != m_cache)
+            return;
+        ReadTotals();
+        UpdateFooter();
+    });
+    return true;
 }
 
 void DBGridEh::SetResult(db::Result result)
 {
     const int keep = CurrentRow();
+    m_cache.reset();
+    m_totalsRead = true;
     if (m_setColumns.isEmpty()) {
         // Every column under its own name; widths are reset only when the columns change.
         QStringList shown;
@@ -140,13 +387,23 @@ void DBGridEh::SetResult(db::Result result)
             ShowColumns(all);
         }
     }
-    // The proxy keeps the operator's sort across the reset.
+    // The proxy keeps the operator's sort across the reset (also after a lazy query,
+    // which the database sorted).
     m_model->setResult(std::move(result));
-    if (RowCount() > 0)
-        SetCurrentRow(std::clamp(keep, 0, RowCount() - 1));
+    const QHeaderView *h = m_view->horizontalHeader();
+    if (h->sortIndicatorSection() >= 0 && m_rows->sortColumn() != h->sortIndicatorSection())
+        m_rows->sort(h->sortIndicatorSection(), h->sortIndicatorOrder());
+    Opened(keep);
+    UpdateFooter();
+}
+
+void DBGridEh::Opened(int keep)
+{
+    const int known = m_rows->rowCount();
+    if (known > 0)
+        SetCurrentRow(std::clamp(keep, 0, known - 1));
     else
         emit currentRowChanged(-1);
-    UpdateFooter();
 }
 
 const db::Result &DBGridEh::Result() const
@@ -154,20 +411,47 @@ const db::Result &DBGridEh::Result() const
     return m_model->result();
 }
 
+db::RowCache *DBGridEh::Cache() const
+{
+    return m_cache.get();
+}
+
+void DBGridEh::ReadTotals() const
+{
+    if (m_totalsRead || !m_cache)
+        return;
+    m_totalsRead = true;
+    QStringList sums;
+    for (const GridColumn &c : m_columns)
+        if (c.footer == GridColumn::Sum && m_cache->columnIndex(c.field) >= 0)
+            sums << c.field;
+    if (sums.isEmpty() && m_cache->isCountKnown())
+        return;
+    try {
+        m_cache->readTotals(sums);
+    } catch (const db::DbError &) {
+        return;   // the rows read so far stay shown
+    }
+    m_model->rowCountKnown();
+}
+
 int DBGridEh::RowCount() const
 {
+    ReadTotals();
     return m_rows->rowCount();
 }
 
 int DBGridEh::CurrentRow() const
 {
     const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? i.row() : (RowCount() > 0 ? 0 : -1);
+    return i.isValid() ? i.row() : (m_rows->rowCount() > 0 ? 0 : -1);
 }
 
 void DBGridEh::SetCurrentRow(int row)
 {
-    if (row < 0 || row >= RowCount())
+    if (row >= m_rows->rowCount())
+        ReadTotals();   // a row beyond those read so far
+    if (row < 0 || row >= m_rows->rowCount())
         return;
     m_view->setCurrentIndex(m_rows->index(row, 0));
     m_view->selectRow(row);
@@ -175,7 +459,7 @@ void DBGridEh::SetCurrentRow(int row)
 
 int DBGridEh::SourceRow(int row) const
 {
-    if (row < 0 || row >= RowCount())
+    if (row < 0 || row >= m_rows->rowCount())
         return -1;
     const QModelIndex i = m_rows->mapToSource(m_rows->index(row, 0));
     return i.isValid() ? i.row() : -1;
@@ -189,6 +473,72 @@ db::Field DBGridEh::Value(const QString &field) const
 db::Field DBGridEh::Value(int row, const QString &field) const
 {
     return m_model->value(SourceRow(row), field);
+}
+
+bool DBGridEh::Locate(const QString &field, const std::function<bool(const db::Field &)> &match)
+{
+    int found = -1;
+    if (m_cache) {
+        const int c = m_cache->columnIndex(field);
+        if (c < 0)
+            return false;
+        const bool yesNo = m_cache->isYesNoColumn(c);
+        try {
+            found = m_cache->findRow(0, [&](const QVector<QVariant> &v) { return match(db::Field(v[c], yesNo)); });
+        } catch (const db::DbError &) {
+            return false;
+        }
+    } else {
+        for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
+            if (match(Value(row, field)))
+                found = row;
+    }
+    if (found < 0)
+        return false;
+    SetCurrentRow(found);
+    return true;
+}
+
+int DBGridEh::FindRow(const QString &text, int column, Match match, int from) const
+{
+    QList<int> columns;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if ((column < 0 || c == column) && !m_view->isColumnHidden(c))
+            columns << c;
+    if (m_cache) {
+        QList<std::pair<int, bool>> source;   // cache column, Yes/No
+        for (int c : columns) {
+            const int s = m_cache->columnIndex(m_columns[c].field);
+            source.append({s, s >= 0 && m_cache->isYesNoColumn(s)});
+        }
+        try {
+            return m_cache->findRow(from, [&](const QVector<QVariant> &v) {
+                for (int i = 0; i < columns.size(); ++i)
+                    if (source[i].first >= 0
+                        && Matches(FormatFieldText(db::Field(v[source[i].first], source[i].second),
+                                                   m_columns[columns[i]].format),
+                                   text, match))
+                        return true;
+                return false;
+            });
+        } catch (const db::DbError &) {
+            return -1;
+        }
+    }
+    for (int row = std::max(from, 0); row < m_rows->rowCount(); ++row)
+        for (int c : columns)
+            if (Matches(m_rows->index(row, c).data().toString(), text, match))
+                return row;
+    return -1;
+}
+
+void DBGridEh::ShowFindDialog()
+{
+    QStringList titles;
+    for (const GridColumn &c : std::as_const(m_columns))
+        titles << c.title;
+    FindDialog dialog(this, titles);
+    Messages::Exec(&dialog);
 }
 
 void DBGridEh::SetRowColour(std::function<QColor(const db::Result &, int)> fn)
@@ -212,15 +562,27 @@ QString DBGridEh::FooterText(int column) const
         return QStringLiteral("共 %1 条").arg(RowCount());
     case GridColumn::Sum: {
         double sum = 0;
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            sum += m_model->field(r, column).asFloat();
+        if (m_cache) {
+            ReadTotals();
+            sum = m_cache->sum(col.field);
+        } else {
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                sum += m_model->field(r, column).asFloat();
+        }
+        // A column shown as stored (quantities) sums in the same plain form.
+        if (col.format.isEmpty())
+            return db::formatField(db::Field(std::round(sum * 1000) / 1000, false), QString());
         const bool whole = col.format == QLatin1String("0");
         return db::formatField(db::Field(sum, false), whole ? QStringLiteral("0") : QStringLiteral("0.00"));
     }
     case GridColumn::NoFooter:
         break;
     }
-    return column == 0 ? m_footerCaption : QString();
+    // The caption stands under the first column the operator sees.
+    int first = 0;
+    while (first < m_columns.size() && m_view->isColumnHidden(first))
+        ++first;
+    return column == first ? m_footerCaption : QString();
 }
 
 void DBGridEh::UpdateFooter()
@@ -228,22 +590,9 @@ void DBGridEh::UpdateFooter()
     const bool any = std::any_of(m_columns.cbegin(), m_columns.cend(),
                                  [](const GridColumn &c) { return c.footer != GridColumn::NoFooter; });
     m_footer->setVisible(any);
-    if (!any)
-        return;
-    while (m_footerLabels.size() < m_columns.size()) {
-        auto *l = new QLabel(m_footer);
-        m_footerLayout->addWidget(l);
-        m_footerLabels.append(l);
-    }
-    for (int i = 0; i < m_footerLabels.size(); ++i) {
-        QLabel *l = m_footerLabels[i];
-        if (i >= m_columns.size()) {
-            l->hide();
-            continue;
-        }
-        l->show();
-        l->setFixedWidth(m_view->columnWidth(i));
-        l->setAlignment(m_columns[i].align);
-        l->setText(FooterText(i));
-    }
+    m_footer->cells.clear();
+    if (any)
+        for (int i = 0; i < m_columns.size(); ++i)
+            m_footer->cells.append({FooterText(i), m_columns[i].align});
+    m_footer->update();
 }

@@ -1,20 +1,26 @@
 #pragma once
-// The program's data grid: a read-only table over a query result with titled columns,
-// display formats, footers (count or sum), title-click sorting and owner-coloured rows.
+// The program's data grid: a read-only table over a query with titled columns, display
+// formats, footers (count or sum), title-click sorting, owner-coloured rows and a find
+// dialog (Ctrl+F).
+//
+// Lists that can grow are opened with OpenQuery: rows are read in chunks as the view
+// scrolls (db::RowCache), the count and the footer sums come from the database and
+// a title click sorts in the database. SetResult shows a small result held in memory.
 
 #include "platform/db/Database.h"
 
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QTableView;
-class QLabel;
-class QHBoxLayout;
 class GridRows;
+class GridFooter;
 
 namespace db {
 class ResultModel;
+class RowCache;
 }
 
 struct GridColumn {
@@ -30,45 +36,69 @@ struct GridColumn {
 class DBGridEh : public QWidget {
     Q_OBJECT
 public:
+    enum class Match { AnyPart, WholeField, FieldStart };
+
     explicit DBGridEh(QWidget *parent = nullptr);
 
     // Columns to show; without them every result column is shown under its own name.
     void SetColumns(const QList<GridColumn> &columns);
+    // Changes the display format of a shown column (rows and footer).
+    void SetColumnFormat(const QString &field, const QString &format);
+    // Opens a Jet select lazily (see above) and stands on its first row. A failing
+    // statement leaves the grid empty and returns false.
+    bool OpenQuery(const QString &jetSql, const QVariantList &params = {});
     void SetResult(db::Result result);   // keeps the current row index where it can
-    const db::Result &Result() const;
+    const db::Result &Result() const;    // empty while a query is open lazily
+    db::RowCache *Cache() const;         // the open query's rows; nullptr for SetResult
 
     int RowCount() const;
     int CurrentRow() const;              // -1 when empty
     void SetCurrentRow(int row);
     db::Field Value(const QString &field) const;   // of the current row; Null when none
     db::Field Value(int row, const QString &field) const;
+    // Moves to the first row whose field satisfies `match`; false (and no move) when none.
+    bool Locate(const QString &field, const std::function<bool(const db::Field &)> &match);
 
-    // Background colour of a row (invalid colour = default).
+    // Background colour of a row (invalid colour = default). The function receives the
+    // rows that hold the row and its index among them.
     void SetRowColour(std::function<QColor(const db::Result &, int row)> fn);
     // Footer text of a column, as shown ("共 N 条" / the sum in the column's format).
     QString FooterText(int column) const;
-    // Footer prefix shown in the first column when it has no footer of its own.
+    // Footer text under the first visible column when it has no footer of its own.
     void SetFooterCaption(const QString &caption);
 
+    // The first row at or after `from` whose shown text contains / equals / begins with
+    // `text` (letter case ignored), in one shown column or in any (column -1); -1 when none.
+    int FindRow(const QString &text, int column, Match match, int from) const;
+    // The find dialog of the grid ("查找").
+    void ShowFindDialog();
+
     QTableView *View() const { return m_view; }
+    // Wide enough for every shown column, so that layouts do not cut the last ones off.
+    QSize sizeHint() const override;
 
 signals:
     void currentRowChanged(int row);
     void rowDoubleClicked(int row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ShowColumns(const QList<GridColumn> &columns);
     int SourceRow(int row) const;
+    void Opened(int keep);
+    void ReadTotals() const;
     void UpdateFooter();
 
     QTableView *m_view = nullptr;
     db::ResultModel *m_model = nullptr;
     GridRows *m_rows = nullptr;              // the rows as shown: sorted, coloured
+    std::shared_ptr<db::RowCache> m_cache;   // the lazily open query
+    mutable bool m_totalsRead = true;
     QList<GridColumn> m_setColumns;          // as given to SetColumns
     QList<GridColumn> m_columns;             // as shown
-    QWidget *m_footer = nullptr;
-    QHBoxLayout *m_footerLayout = nullptr;
-    QList<QLabel *> m_footerLabels;
+    GridFooter *m_footer = nullptr;
     QString m_footerCaption;
 };
 

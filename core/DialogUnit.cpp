@@ -4,6 +4,12 @@
 #include "Routines.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -21,6 +27,91 @@
 
 namespace {
 const char *kFormColour = "rgb(195,218,232)";
+constexpr int kUnlimitedLength = 32767;   // QLineEdit's default maximum
+
+class PasteLengthGuard : public QObject {
+public:
+    // The "paste" entry of an edit's standard menu: Qt names it by its own translated text.
+    static QAction *StandardPasteAction(const QMenu *menu)
+    {
+        const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction *a : menu->actions())
+            if (a->text().section(QLatin1Char('\t'), 0, 0) == paste)
+                return a;
+        return nullptr;
+    }
+
+    explicit PasteLengthGuard(QLineEdit *edit) : QObject(edit), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+                return Refused(QApplication::clipboard()->text(QClipboard::Clipboard));
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton
+                && QApplication::clipboard()->supportsSelection())
+                return Refused(QApplication::clipboard()->text(QClipboard::Selection));
+            break;
+        case QEvent::Drop: {
+            const QMimeData *mime = static_cast<QDropEvent *>(event)->mimeData();
+            return mime && mime->hasText() && Refused(mime->text());
+        }
+        case QEvent::ContextMenu:
+            ContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // True (the paste is eaten) when the text would not fit; the operator is told.
+    bool Refused(const QString &pasted) const
+    {
+        if (m_edit->isReadOnly())
+            return false;
+        const qsizetype after = m_edit->text().size() - m_edit->selectedText().size() + pasted.size();
+        if (after <= m_edit->maxLength())
+            return false;
+        Messages::Warn(PasteTooLongText(m_edit->maxLength()));
+        return true;
+    }
+
+    // The edit's own menu, whose "paste" goes through the same check.
+    void ContextMenu(const QPoint &at)
+    {
+        QPointer<QMenu> menu = m_edit->createStandardContextMenu();
+        if (QAction *paste = StandardPasteAction(menu)) {
+            paste->disconnect();
+            connect(paste, &QAction::triggered, m_edit, [edit = m_edit, this] {
+                if (!Refused(QApplication::clipboard()->text(QClipboard::Clipboard)))
+                    edit->paste();
+            });
+        }
+        menu->exec(at);
+        delete menu;
+    }
+
+    QLineEdit *m_edit;
+};
+} // namespace
+
+QString PasteTooLongText(int maxLength)
+{
+    return QStringLiteral("粘贴的内容太长，此项最多只能输入%1个字符！").arg(maxLength);
+}
+
+void GuardPastedLength(QLineEdit *edit)
+{
+    if (edit->property("pasteGuarded").toBool())
+        return;
+    edit->setProperty("pasteGuarded", true);
+    edit->installEventFilter(new PasteLengthGuard(edit));
 }
 
 QString CapNumericText(const QString &text)
@@ -96,7 +187,15 @@ TfrmDialog::TfrmDialog(QWidget *parent) : QDialog(parent)
         "QPushButton:disabled { color: gray; }"
         "QLineEdit, QComboBox, QDateEdit, QDateTimeEdit, QSpinBox, QDoubleSpinBox, QPlainTextEdit"
         " { border: 1px solid rgb(138,164,191); background: white; }"
-        "QLineEdit:disabled, QLineEdit:read-only { background: white; color: rgb(60,60,60); }"
+        // A disabled edit (a built-in row, a switched-off option) is greyed; a read-only
+        // display edit, which the scheme also disables, keeps white.
+        "QLineEdit:disabled, QComboBox:disabled, QDateEdit:disabled, QDateTimeEdit:disabled, QSpinBox:disabled"
+        " { background: rgb(236,236,236); color: rgb(150,150,150); border-color: rgb(190,190,190); }"
+        "QLineEdit:read-only { background: white; color: rgb(60,60,60); border-color: rgb(138,164,191); }"
+        // The drop-down's entries, the chosen one highlighted (the white background above
+        // would otherwise swallow it).
+        "QComboBox::item { background: white; color: black; }"
+        "QComboBox::item:selected { background: rgb(51,120,200); color: white; }"
         "QHeaderView::section { background: %1; height: 15px; border: 1px solid rgb(138,164,191); }")
                       .arg(QLatin1String(kFormColour)));
 }
@@ -163,6 +262,9 @@ void TfrmDialog::ApplyColourScheme()
         if (e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget())
             && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
             e->setEnabled(false);
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (e->maxLength() < kUnlimitedLength)
+            GuardPastedLength(e);
     for (QAbstractButton *b : findChildren<QAbstractButton *>())
         if (auto *p = qobject_cast<QPushButton *>(b)) {
             p->setAutoDefault(false);

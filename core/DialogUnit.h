@@ -59,6 +59,13 @@ private:
 // A line edit with the control's name, at most maxLength characters (0: no limit).
 QLineEdit *NewLineEdit(QWidget *parent, const QString &name, int maxLength = 0);
 
+// Refuses, with a message, a paste (keys, context menu, middle button, drop) that would
+// make the edit's text longer than its maximum length, instead of cutting it silently.
+// The base dialog installs it on every limited edit of a screen when first shown.
+void GuardPastedLength(QLineEdit *edit);
+// The message for such a paste.
+QString PasteTooLongText(int maxLength);
+
 // Caps a numeric text at 100000; returns the text unchanged otherwise.
 QString CapNumericText(const QString &text);
 

@@ -35,7 +35,9 @@ TFrm_SysParaSet::TFrm_SysParaSet(QWidget *parent) : TfrmDialog(parent)
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);
     bodyLayout->addWidget(panel, 0, Qt::AlignLeft | Qt::AlignTop);
-    auto *panelLayout = new QVBoxLayout(panel);
+    // Two groups side by side and the receipt group under them: the screen fits the
+    // main window's client area at 1280x800 with the bottom band in view.
+    auto *panelLayout = new QGridLayout(panel);
     panelLayout->setContentsMargins(16, 12, 16, 12);
     panelLayout->setSpacing(12);
 
@@ -87,7 +89,7 @@ TFrm_SysParaSet::TFrm_SysParaSet(QWidget *parent) : TfrmDialog(parent)
     l1->addWidget(RzDBCheckBox6, 2, 0);
     l1->addWidget(RzDBCheckBox7, 2, 1);
     l1->addWidget(RzChk_InputPW, 3, 0);
-    panelLayout->addWidget(g1);
+    panelLayout->addWidget(g1, 0, 0);
 
     // 提醒设置
     auto *g2 = new QGroupBox(QStringLiteral("提醒设置"), panel);
@@ -106,7 +108,8 @@ TFrm_SysParaSet::TFrm_SysParaSet(QWidget *parent) : TfrmDialog(parent)
     l2->addWidget(RzDBCheckBox3, 1, 0);
     l2->addWidget(inline_(g2, QStringLiteral("余额少于"), RzDBEdit2, QStringLiteral("元时提醒")), 1, 1);
     l2->addWidget(RzDBCheckBox4, 2, 0);
-    panelLayout->addWidget(g2);
+    l2->setRowStretch(3, 1);
+    panelLayout->addWidget(g2, 0, 1);
 
     // 打印小票设置
     auto *g3 = new QGroupBox(QStringLiteral("打印小票设置"), panel);
@@ -138,7 +141,7 @@ TFrm_SysParaSet::TFrm_SysParaSet(QWidget *parent) : TfrmDialog(parent)
     ch->addWidget(RzDBCheckBox9);
     ch->addStretch();
     l3->addWidget(checks, row, 1);
-    panelLayout->addWidget(g3);
+    panelLayout->addWidget(g3, 1, 0, 1, 2);
     bodyLayout->addStretch();
 
     // Opening: printers, the row, the printer setting, the INI key.

@@ -467,12 +467,12 @@ void TFrm_GoodsSet::RzBitBtn3Click()
 void TFrm_GoodsSet::QueryGoods()
 {
     const BoundSql s = GoodsListSql(ComboValue(RzComb_QueryKind), RzEd_QueryBH->text());
-    DBGridEh3->SetResult(openOrEmpty(s.sql, s.params));
+    DBGridEh3->OpenQuery(s.sql, s.params);
 }
 
 void TFrm_GoodsSet::ReloadGoods()
 {
-    DBGridEh3->SetResult(openOrEmpty(GoodsListStatement()));
+    DBGridEh3->OpenQuery(GoodsListStatement());
 }
 
 void TFrm_GoodsSet::RzGoods_AddClick()

@@ -1,4 +1,5 @@
 #include "Register.h"
+#include "CardRules.h"
 #include "Ut_BackMemberCode.h"
 #include "Ut_CardCost.h"
 #include "Ut_ChangeCard.h"
@@ -73,9 +74,10 @@ void RegisterMemberScreens()
         dlg->RzEd_CardSum->setText(QString::number(m.value(0, QStringLiteral("HisSumMoney")).asFloat(), 'f', 2));
     });
     Screens::Register(QStringLiteral("TFrm_CardCost"), factory<TFrm_CardCost>(), [](TfrmDialog *d) {
+        // A count card: its remaining uses show as a whole number.
         auto *dlg = static_cast<TFrm_CardCost *>(d);
-        const db::Result m = DemoMember(2);
-        dlg->MemberKind = QStringLiteral("2");
+        const db::Result m = DemoMember(3);
+        dlg->MemberKind = QStringLiteral("3");
         if (m.isEmpty())
             return;
         auto text = [&](const char *c) { return m.value(0, QString::fromLatin1(c)).asString().trimmed(); };
@@ -83,7 +85,7 @@ void RegisterMemberScreens()
         dlg->Balance = m.value(0, QStringLiteral("CurMoney")).asFloat();
         dlg->RzEd_cardID->setText(text("CodeID"));
         dlg->RzEd_Name->setText(text("memberName"));
-        dlg->RzEd_Money->setText(QString::number(dlg->Balance, 'f', 2));
+        dlg->RzEd_Money->setText(cards::MoneyOrUsesText(dlg->Balance, cards::CountCard));
         dlg->RzEd_Style->setText(QueryLines(ConnectionString,
                                             QStringLiteral("select ReMark from D_CardCheapStyle where CheapID=?"),
                                             {dlg->StyleCode}));

@@ -75,11 +75,7 @@ void TFrm_BackMemberCode::ReadList()
         if (TransferMode)
             sql += QStringLiteral(" and memberKind=2");
     }
-    try {
-        DBGridEh1->SetResult(Db().query(sql, params));
-    } catch (const db::DbError &) {
-        DBGridEh1->SetResult(db::Result());
-    }
+    DBGridEh1->OpenQuery(sql, params);
 }
 
 void TFrm_BackMemberCode::RzBit_OkClick()

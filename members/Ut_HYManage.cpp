@@ -114,7 +114,7 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
         {QStringLiteral("mobile"), QStringLiteral("手机号"), 100},
         {QStringLiteral("cardKind"), QStringLiteral("会员卡类型"), 80},
         {QStringLiteral("CardLevel1"), QStringLiteral("会员卡级别"), 80},
-        {QStringLiteral("memberScore1"), QStringLiteral("会员积分"), 70},
+        {QStringLiteral("memberScore1"), QStringLiteral("会员积分"), 70, QStringLiteral("0"), GridColumn::NoFooter, right},
         {QStringLiteral("hisSumMoney1"), QStringLiteral("累计消费"), 80, {}, GridColumn::NoFooter, right},
         {QStringLiteral("curMoney1"), QStringLiteral("卡内余额/次"), 80, {}, GridColumn::NoFooter, right},
     });
@@ -198,19 +198,10 @@ void TFrm_HYManage::FormShow()
 void TFrm_HYManage::ReadList(const QString &card)
 {
     const ListQuery q = BuildListQuery(RzEd_Query->text(), ComboValue(RzComb_State));
-    try {
-        DBGridEh1->SetResult(Db().query(q.sql, q.params));
-    } catch (const db::DbError &) {
-        DBGridEh1->SetResult(db::Result());
-    }
-    if (!card.isEmpty()) {
-        for (int row = 0; row < DBGridEh1->RowCount(); ++row) {
-            if (DBGridEh1->Value(row, QStringLiteral("CodeID")).asString().trimmed().startsWith(card)) {
-                DBGridEh1->SetCurrentRow(row);
-                break;
-            }
-        }
-    }
+    DBGridEh1->OpenQuery(q.sql, q.params);
+    if (!card.isEmpty())
+        DBGridEh1->Locate(QStringLiteral("CodeID"),
+                          [&card](const db::Field &code) { return code.asString().trimmed().startsWith(card); });
     RowChanged();
 }
 
@@ -453,7 +444,7 @@ void TFrm_HYManage::RzBit_InputMoneyClick()
     dlg->LevelID = Text("CardLevel");
     dlg->RzEd_cardID->setText(card);
     dlg->RzEd_Name->setText(Text("memberName"));
-    dlg->RzEd_Money->setText(QString::number(DBGridEh1->Value(QStringLiteral("curMoney1")).asFloat(), 'f', 2));
+    dlg->RzEd_Money->setText(MoneyText(DBGridEh1->CurrentRow(), QStringLiteral("curMoney1")));
     dlg->RzEd_Style->setText(QueryLines(ConnectionString,
                                         QStringLiteral("select ReMark from D_CardCheapStyle where CheapID=?"),
                                         {Text("CheapMode")}));

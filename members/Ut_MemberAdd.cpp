@@ -231,6 +231,9 @@ void TFrm_MemberAdd::BuildUi()
     RzDBDateTimePicker3 = dateEdit(personBox, "RzDBDateTimePicker3");
     RzEd_IntroName = edit(personBox, "RzEd_IntroName");
     RzEd_IntroName->setReadOnly(true);
+    // Room for "<card number>--<name>" with a full-length card number.
+    RzEd_IntroName->setMinimumWidth(
+        RzEd_IntroName->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0')) + QStringLiteral("--王小明明")) + 12);
     RzBit_Query = named(new QPushButton(QStringLiteral("查找"), personBox), "RzBit_Query");
     RzBit_Query->setToolTip(QStringLiteral("查询介绍人"));
     RzBit_Clear = named(new QPushButton(QStringLiteral("清除"), personBox), "RzBit_Clear");
@@ -368,7 +371,8 @@ void TFrm_MemberAdd::LoadMember()
     RzDBDateTimePicker4->setDate(date("CardVailDate"));
     RzDBCheckBox4->setChecked(r.value(0, QStringLiteral("CardIfUpGrade")).asBool());
     RzDBEdit13->setText(text("Remark"));
-    RzDBEd_Money->setText(text("CurMoney"));
+    RzDBEd_Money->setText(cards::MoneyOrUsesText(r.value(0, QStringLiteral("CurMoney")).asFloat(),
+                                                 text("memberKind").toInt()));
     RzDBComboBox1->setCurrentIndex(text("sex").trimmed() == QStringLiteral("女") ? 1 : 0);
     const QDate birthday = date("birthday");
     RzChk_Birthday->setChecked(birthday.isValid());

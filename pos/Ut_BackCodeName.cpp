@@ -38,6 +38,8 @@ TFrm_BackCodeName::TFrm_BackCodeName(QWidget *parent) : TfrmDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_BackCodeName"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The band is hidden; the window list and the screenshots still name the screen.
+    SetTitle(QStringLiteral("选择相应的会员"));
     Panel1->hide();
     resize(560, 300);
 
@@ -72,12 +74,7 @@ TFrm_BackCodeName::TFrm_BackCodeName(QWidget *parent) : TfrmDialog(parent)
 
 void TFrm_BackCodeName::OpenList(const QString &condition, const QVariantList &params)
 {
-    db::Result r;
-    try {
-        r = Db().query(QString::fromUtf8(kBase) + condition + QStringLiteral(" order by a.ID"), params);
-    } catch (const db::DbError &) {
-    }
-    DBGridEh1->SetResult(r);
+    DBGridEh1->OpenQuery(QString::fromUtf8(kBase) + condition + QStringLiteral(" order by a.ID"), params);
 }
 
 void TFrm_BackCodeName::showEvent(QShowEvent *event)

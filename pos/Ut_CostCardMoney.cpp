@@ -82,7 +82,7 @@ void TFrm_CostCardMoney::BuildLayout()
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     DBGridEh3->SetColumns({
-        {QStringLiteral("GoodsID"), QStringLiteral("商品编号"), 90},
+        {QStringLiteral("GoodsID"), QStringLiteral("商品编号"), 110},
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 160},
         {QStringLiteral("GoodsPrice"), QStringLiteral("商品单价"), 80, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsCount"), QStringLiteral("商品数量"), 80, QString(), GridColumn::Sum, right},
@@ -91,6 +91,7 @@ void TFrm_CostCardMoney::BuildLayout()
          right},
         {QStringLiteral("SumPrice"), QStringLiteral("合计金额"), 90, QStringLiteral("0.00"), GridColumn::Sum, right},
     });
+    DBGridEh3->SetFooterCaption(QStringLiteral("合计"));
     lv->addWidget(DBGridEh3, 1);
 
     RzPanel_BackGoods = new QFrame(lines);
@@ -101,7 +102,7 @@ void TFrm_CostCardMoney::BuildLayout()
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setToolTip(QStringLiteral("双击可以选择商品"));
     DBGridEh1->SetColumns({
-        {QStringLiteral("GoodsID"), QStringLiteral("商品编号"), 90},
+        {QStringLiteral("GoodsID"), QStringLiteral("商品编号"), 110},
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 160},
         {QStringLiteral("SalePrice"), QStringLiteral("商品单价"), 80, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsUnit"), QStringLiteral("单位"), 50},

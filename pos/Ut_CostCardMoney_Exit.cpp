@@ -71,13 +71,15 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
     DBGridEh1->setToolTip(QStringLiteral("双击可以直接选择当前的商品退货"));
     DBGridEh1->SetColumns({
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 120},
-        {QStringLiteral("GoodsPrice"), QStringLiteral("单价"), 60, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsPrice"), QStringLiteral("单价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsDisc"), QStringLiteral("折扣"), 50, QString(), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsCount"), QStringLiteral("数量"), 50, QString(), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsDiscPrice"), QStringLiteral("折后价"), 60, QString(), GridColumn::NoFooter, right},
-        {QStringLiteral("SumPrice"), QStringLiteral("总价"), 60, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsDiscPrice"), QStringLiteral("折后价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter,
+         right},
+        {QStringLiteral("SumPrice"), QStringLiteral("总价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
     });
-    grids->addWidget(DBGridEh1, 1);
+    // The sale's list has more columns: it gets the larger share.
+    grids->addWidget(DBGridEh1, 4);
     auto *mid = new QVBoxLayout;
     RzBit_Right = PosUi::Button(box, "RzBit_Right", QStringLiteral(">>"), QStringLiteral("选择退货商品"));
     RzBit_Left = PosUi::Button(box, "RzBit_Left", QStringLiteral("<<"), QStringLiteral("删除退货商品"));
@@ -96,7 +98,7 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
         {QStringLiteral("SumPrice"), QStringLiteral("合计金额"), 80, QStringLiteral("0.00"), GridColumn::Sum, right},
     });
     DBGridEh3->SetFooterCaption(QStringLiteral("合计"));
-    grids->addWidget(DBGridEh3, 1);
+    grids->addWidget(DBGridEh3, 3);
     bv->addLayout(grids, 1);
 
     QHBoxLayout *pay = PosUi::AmountRow(this, box, QStringLiteral("退货金额："), QStringLiteral("退货说明："),

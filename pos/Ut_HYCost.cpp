@@ -148,9 +148,9 @@ void TFrm_HYCost::BuildLayout()
     DBGridEh1->setToolTip(QStringLiteral("双击列表，可以弹出备注！"));
     DBGridEh1->SetColumns({
         {QStringLiteral("CostDate"), QStringLiteral("消费日期"), 140, QStringLiteral("yyyy-MM-dd HH:mm:ss")},
-        {QStringLiteral("CostMoney"), QStringLiteral("消费金额"), 80, QString(), GridColumn::Sum,
+        {QStringLiteral("CostMoney"), QStringLiteral("消费金额"), 80, QStringLiteral("0.00"), GridColumn::Sum,
          Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("CostScore"), QStringLiteral("此次积分"), 70, QString(), GridColumn::Sum,
+        {QStringLiteral("CostScore"), QStringLiteral("此次积分"), 70, QStringLiteral("0"), GridColumn::Sum,
          Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("CostMemo"), QStringLiteral("备注"), 200},
     });
@@ -177,8 +177,9 @@ void TFrm_HYCost::BuildLayout()
     });
     DBGridEh2->SetFooterCaption(QStringLiteral("合计"));
     rl->addWidget(DBGridEh2);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // Each list starts at the width of its columns; room to spare goes half and half.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     root->addWidget(split, 1);
 
     PopupMenu1 = new QMenu(this);
@@ -412,14 +413,12 @@ void TFrm_HYCost::ShowPhoto(const QString &file)
 void TFrm_HYCost::LoadHistory(const QString &code)
 {
     m_historyCode = code;
-    db::Result r;
-    try {
-        r = Db().query(HistorySql(), {code});
-    } catch (const db::DbError &) {
-    }
+    // A count card's consumptions are uses, whole numbers; other cards spend money.
+    DBGridEh1->SetColumnFormat(QStringLiteral("CostMoney"),
+                               m_kind == QLatin1String("3") ? QStringLiteral("0") : QStringLiteral("0.00"));
     {
         const QSignalBlocker block(DBGridEh1);
-        DBGridEh1->SetResult(r);
+        DBGridEh1->OpenQuery(HistorySql(), {code});
         DBGridEh1->SetCurrentRow(0);
     }
     HistoryRowChanged();

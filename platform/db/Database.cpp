@@ -344,12 +344,25 @@ Result Database::query(const QString &jetSql, const QVariantList &params)
 {
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
-    const QString sql = translate(jetSql);
+    return run(translate(jetSql), params, jetSql, {});
+}
+
+Result Database::querySqlite(const QString &sqliteSql, const QVariantList &params,
+                             const std::function<bool(const QVector<QVariant> &)> &eachRow)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("数据库未打开"));
+    return run(sqliteSql, params, sqliteSql, eachRow);
+}
+
+Result Database::run(const QString &sql, const QVariantList &params, const QString &shownSql,
+                     const std::function<bool(const QVector<QVariant> &)> &eachRow)
+{
     Stmt *s = prepare(sql);
     if (!s)
-        fail(QString::fromUtf8(sqlite3_errmsg(m_db)), jetSql);
+        fail(QString::fromUtf8(sqlite3_errmsg(m_db)), shownSql);
     if (!bindAll(s->stmt, params))
-        fail(QString::fromUtf8(sqlite3_errmsg(m_db)), jetSql);
+        fail(QString::fromUtf8(sqlite3_errmsg(m_db)), shownSql);
     Result r;
     const int n = sqlite3_column_count(s->stmt);
     for (int c = 0; c < n; ++c) {
@@ -361,12 +374,17 @@ Result Database::query(const QString &jetSql, const QVariantList &params)
         QVector<QVariant> row(n);
         for (int c = 0; c < n; ++c)
             row[c] = columnValue(s->stmt, c);
-        r.m_rows.append(std::move(row));
+        if (!eachRow) {
+            r.m_rows.append(std::move(row));
+        } else if (!eachRow(row)) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     if (rc != SQLITE_DONE) {
         const QString err = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(s->stmt);
-        fail(err, jetSql);
+        fail(err, shownSql);
     }
     sqlite3_reset(s->stmt);
     return r;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -107,6 +108,11 @@ public:
     QString path() const { return m_path; }
 
     Result query(const QString &jetSql, const QVariantList &params = {});
+    // A select already in SQLite's dialect (a translated statement wrapped by the
+    // caller). With `eachRow` the rows are handed over one by one instead of kept, and
+    // stepping stops when it returns false; the result then holds the columns only.
+    Result querySqlite(const QString &sqliteSql, const QVariantList &params = {},
+                       const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
     int exec(const QString &jetSql, const QVariantList &params = {});   // rows changed
     // Runs a script of statements in the SQLite dialect itself (schema, seed).
     void execScript(const QString &sqliteScript);
@@ -127,6 +133,8 @@ public:
 private:
     struct Stmt;
     Stmt *prepare(const QString &sqliteSql);
+    Result run(const QString &sql, const QVariantList &params, const QString &shownSql,
+               const std::function<bool(const QVector<QVariant> &)> &eachRow);
     [[noreturn]] void fail(const QString &what, const QString &jetSql);
 
     sqlite3 *m_db = nullptr;

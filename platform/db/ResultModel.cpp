@@ -20,13 +20,57 @@ ResultModel::ResultModel(Result result, QObject *parent) : QAbstractTableModel(p
 void ResultModel::setResult(Result result)
 {
     beginResetModel();
+    m_cache.reset();
     m_result = std::move(result);
     remap();
     endResetModel();
 }
 
+void ResultModel::setRowCache(std::shared_ptr<RowCache> cache)
+{
+    beginResetModel();
+    m_result = Result();
+    m_cache = std::move(cache);
+    if (m_cache)
+        m_cache->value(0, 0);   // the first chunk, so that the view opens on rows
+    m_cacheRows = m_cache ? m_cache->knownRowCount() : 0;
+    remap();
+    endResetModel();
+}
+
+void ResultModel::rowCountKnown()
+{
+    if (!m_cache)
+        return;
+    const int n = m_cache->knownRowCount();
+    if (n > m_cacheRows) {
+        beginInsertRows({}, m_cacheRows, n - 1);
+        m_cacheRows = n;
+        endInsertRows();
+    } else if (n < m_cacheRows) {
+        beginRemoveRows({}, n, m_cacheRows - 1);
+        m_cacheRows = n;
+        endRemoveRows();
+    }
+}
+
+bool ResultModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_cache && !m_cache->isCountKnown();
+}
+
+void ResultModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    m_cache->value(m_cacheRows, 0);   // reads the next chunk
+    rowCountKnown();
+}
+
 QStringList ResultModel::sourceColumns() const
 {
+    if (m_cache)
+        return m_cache->columns();
     return m_result.columns();
 }
 
@@ -102,14 +146,18 @@ Field ResultModel::field(int row, int column) const
     const int s = sourceColumn(column);
     if (s < 0 || row < 0 || row >= rowCount())
         return {};
+    if (m_cache)
+        return m_cache->value(row, s);
     return m_result.value(row, s);
 }
 
 Field ResultModel::value(int row, const QString &column) const
 {
-    const int s = m_result.columnIndex(column);
+    const int s = m_cache ? m_cache->columnIndex(column) : m_result.columnIndex(column);
     if (s < 0 || row < 0 || row >= rowCount())
         return {};
+    if (m_cache)
+        return m_cache->value(row, s);
     return m_result.value(row, s);
 }
 
@@ -122,6 +170,8 @@ int ResultModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
+    if (m_cache)
+        return m_cacheRows;
     return m_result.rowCount();
 }
 

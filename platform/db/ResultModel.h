@@ -1,11 +1,13 @@
 #pragma once
-// A read-only table model over a query result, for QTableView.
-// The model shows the rows held in memory: a grid over a large result opens at once.
+// A read-only table model for QTableView over a query result held in memory, or a row
+// cache that reads a large select in chunks as the view asks.
 
 #include "Database.h"
+#include "RowCache.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <memory>
 
 namespace db {
 
@@ -20,7 +22,11 @@ public:
     explicit ResultModel(Result result, QObject *parent = nullptr);
 
     void setResult(Result result);
+    void setRowCache(std::shared_ptr<RowCache> cache);
     const Result &result() const { return m_result; }
+    RowCache *rowCache() const { return m_cache.get(); }
+    // The cache has counted its rows (RowCache::readTotals): the view gets all of them.
+    void rowCountKnown();
 
     // The columns shown, by name and in order; empty shows every column of the source.
     void setColumns(const QStringList &names);
@@ -40,7 +46,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
+    // Until the cache knows its row count, the view grows a chunk at a time.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 private:
     QStringList sourceColumns() const;
     void remap();
@@ -48,6 +56,8 @@ private:
     QString key(const QString &column) const { return column.toLower(); }
 
     Result m_result;
+    std::shared_ptr<RowCache> m_cache;
+    int m_cacheRows = 0;   // rows of the cache the view has been told about
     QStringList m_shown;
     QVector<int> m_map;   // shown column -> source column (-1 when absent)
     QHash<QString, QString> m_captions, m_formats;

@@ -3,11 +3,17 @@
 #include "support/TestEnv.h"
 #include "core/DialogUnit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,4 +118,75 @@ TEST_F(DialogTest, AQuestionCanDefaultToNo)
     EXPECT_TRUE(plain);       // Enter says Yes
     EXPECT_FALSE(deletion);   // Enter keeps the row
     EXPECT_EQ(defaults, (QList<QMessageBox::StandardButton>{QMessageBox::NoButton, QMessageBox::No}));
+}
+
+// A paste that does not fit is refused with a message, whichever way it comes; one that
+// fits goes in; the limit of the member and goods editors is their column's width.
+TEST_F(DialogTest, APasteLongerThanTheFieldIsRefusedNotCut)
+{
+    SampleDialog dlg;
+    dlg.show();
+    dlg.first->setText(QStringLiteral("会员"));
+    dlg.first->selectAll();
+    const struct {
+        QString clip;
+        bool refused;
+        QString after;
+    } cases[] = {
+        {QString(21, QLatin1Char('x')), true, QStringLiteral("会员")},
+        {QString(20, QLatin1Char('y')), false, QString(20, QLatin1Char('y'))},   // replaces the selection
+        {QStringLiteral("z"), true, QString(20, QLatin1Char('y'))},              // nothing selected now
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        QApplication::clipboard()->setText(c.clip);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(dlg.first, &paste);
+        EXPECT_EQ(dlg.first->text(), c.after) << c.clip.toStdString();
+        EXPECT_EQ(messages.wasShown(PasteTooLongText(20)), c.refused) << c.clip.toStdString();
+    }
+    EXPECT_EQ(PasteTooLongText(20), QStringLiteral("粘贴的内容太长，此项最多只能输入20个字符！"));
+
+    // The edit's context menu pastes through the same check.
+    dlg.first->clear();
+    QApplication::clipboard()->setText(QString(30, QLatin1Char('w')));
+    messages.clear();
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+            for (QAction *a : menu->actions())
+                if (a->text().section(QLatin1Char('\t'), 0, 0) == paste)
+                    a->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), dlg.first->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(dlg.first, &menuEvent);
+    EXPECT_EQ(dlg.first->text(), QString());
+    EXPECT_TRUE(messages.wasShown(PasteTooLongText(20)));
+}
+
+// The chosen entry of an open drop-down list is drawn, not a blank row.
+TEST_F(DialogTest, TheChosenEntryOfADropDownIsVisible)
+{
+    SampleDialog dlg;
+    auto *kinds = new QComboBox(dlg.Body());
+    for (const char *kind : {"折扣卡", "储值卡", "计次卡"})
+        kinds->addItem(QString::fromUtf8(kind));
+    kinds->setCurrentIndex(1);
+    dlg.Body()->layout()->addWidget(kinds);
+    dlg.show();
+    kinds->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView *list = kinds->view();
+    const QImage popup = list->viewport()->grab().toImage();
+    const QRect chosen = list->visualRect(list->model()->index(1, 0));
+    ASSERT_TRUE(chosen.isValid());
+    QSet<QRgb> colours;
+    for (int y = chosen.top(); y <= chosen.bottom(); ++y)
+        for (int x = chosen.left(); x <= chosen.right(); ++x)
+            colours.insert(popup.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);   // the highlight and the text, not one flat colour
+    EXPECT_NE(popup.pixel(chosen.left() + 2, chosen.center().y()), QColor(Qt::white).rgb());
+    kinds->hidePopup();
 }

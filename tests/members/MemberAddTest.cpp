@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -286,4 +287,31 @@ TEST_F(MemberAddTest, ModifyKeepsABuiltInLevelTheListDoesNotOffer)
     ASSERT_TRUE(f->Saved);
     EXPECT_EQ(Scalar("select CardLevel from T_MemberInfo where CodeID='1001'"), QStringLiteral("00"));
     EXPECT_EQ(Scalar("select Mobile from T_MemberInfo where CodeID='1001'"), QStringLiteral("13900001111"));
+}
+
+// Each text field of the editor takes as many characters as its column holds
+// (data/schema.sql), so a typed or pasted text never meets the column's check.
+TEST_F(MemberAddTest, TextFieldsTakeTheirColumnsWidth)
+{
+    const auto width = [this](const QString &column) {
+        const QString sql = Scalar(QStringLiteral("select sql from sqlite_master where name='T_MemberInfo'"));
+        const QRegularExpression check(QStringLiteral("length\\(%1\\) <= (\\d+)").arg(column));
+        return check.match(sql).captured(1).toInt();
+    };
+    auto f = Modifier(QStringLiteral("0000"));
+    const struct {
+        const char *edit;
+        const char *column;
+    } cases[] = {
+        {"RzDBEdit1", "CodeID"},  {"RzDBEdit2", "memberName"}, {"RzDBEdit4", "Remark"},     {"RzDBEdit13", "Remark"},
+        {"RzDBEdit6", "Tel"},     {"RzDBEdit7", "EMail"},      {"RzDBEdit8", "IDCard"},     {"RzDBEdit9", "Addr"},
+        {"RzDBEdit10", "RemarkInfo"}, {"RzEd_PassWord", "PassWord"}, {"RzEd_OkPassWord", "PassWord"},
+    };
+    for (const auto &c : cases) {
+        const int expected = width(QString::fromLatin1(c.column));
+        ASSERT_GT(expected, 0) << c.column;
+        EXPECT_EQ(Find<QLineEdit>(f.get(), QString::fromLatin1(c.edit))->maxLength(), expected) << c.edit;
+    }
+    // The mobile field is shorter than its column, as the form asks (12 characters).
+    EXPECT_EQ(Find<QLineEdit>(f.get(), QStringLiteral("RzDBEdit5"))->maxLength(), 12);
 }

@@ -1,0 +1,155 @@
+#include "RowCache.h"
+
+#include <cstdlib>
+
+namespace db {
+
+namespace {
+
+QString quotedName(const QString &name)
+{
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+RowCache::RowCache(Database &db, const QString &jetSql, const QVariantList &params)
+    : m_db(db), m_sql(db.translate(jetSql)), m_params(params)
+{
+    // A trailing ";" would end the sub-select early.
+    while (m_sql.endsWith(QLatin1Char(';')) || m_sql.endsWith(QLatin1Char(' ')))
+        m_sql.chop(1);
+    const Result none = m_db.querySqlite(orderedSql() + QStringLiteral(" LIMIT 0"), m_params);
+    m_columns = none.m_columns;
+    m_yesNo = none.m_yesNo;
+}
+
+int RowCache::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString RowCache::orderedSql() const
+{
+    QString sql = QStringLiteral("SELECT * FROM (%1)").arg(m_sql);
+    if (m_orderColumn < 0 || m_orderColumn >= m_columns.size())
+        return sql;
+    // The other columns break ties, so that chunks read apart agree on one order.
+    sql += QStringLiteral(" ORDER BY %1 %2").arg(quotedName(m_columns[m_orderColumn]),
+                                                 m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (c != m_orderColumn)
+            sql += QStringLiteral(",%1").arg(c + 1);
+    return sql;
+}
+
+const Result &RowCache::chunk(int index)
+{
+    auto it = m_chunks.find(index);
+    if (it != m_chunks.end())
+        return it->second;
+    QVariantList params = m_params;
+    params << kChunkRows << qint64(index) * kChunkRows;
+    Result rows = m_db.querySqlite(orderedSql() + QStringLiteral(" LIMIT ? OFFSET ?"), params);
+    m_fetched += rows.rowCount();
+    const int end = index * kChunkRows + rows.rowCount();
+    if (rows.rowCount() < kChunkRows && (rows.rowCount() > 0 || index == 0))
+        m_total = end;   // a short chunk is the last one
+    m_highestRead = std::max(m_highestRead, end);
+    evictFarFrom(index);
+    return m_chunks.emplace(index, std::move(rows)).first->second;
+}
+
+void RowCache::evictFarFrom(int index)
+{
+    while (int(m_chunks.size()) >= kMaxChunks) {
+        auto farthest = m_chunks.begin();
+        for (auto it = m_chunks.begin(); it != m_chunks.end(); ++it)
+            if (std::abs(it->first - index) > std::abs(farthest->first - index))
+                farthest = it;
+        m_chunks.erase(farthest);
+    }
+}
+
+int RowCache::cachedRows() const
+{
+    int n = 0;
+    for (const auto &[index, rows] : m_chunks)
+        n += rows.rowCount();
+    return n;
+}
+
+void RowCache::readTotals(const QStringList &sumColumns)
+{
+    QString select = QStringLiteral("count(*)");
+    for (const QString &c : sumColumns)
+        select += QStringLiteral(",total(%1)").arg(quotedName(c));
+    const Result r = m_db.querySqlite(QStringLiteral("SELECT %1 FROM (%2)").arg(select, m_sql), m_params);
+    m_total = int(r.value(0, 0).asInt());
+    m_sums.clear();
+    for (int i = 0; i < sumColumns.size(); ++i)
+        m_sums.insert(sumColumns[i].toLower(), r.value(0, i + 1).asFloat());
+}
+
+int RowCache::rowCount()
+{
+    if (m_total < 0)
+        readTotals();
+    return m_total;
+}
+
+double RowCache::sum(const QString &column) const
+{
+    return m_sums.value(column.toLower());
+}
+
+std::pair<const Result *, int> RowCache::rowOf(int row)
+{
+    if (row < 0 || (m_total >= 0 && row >= m_total))
+        return {nullptr, -1};
+    const Result &rows = chunk(row / kChunkRows);
+    const int at = row % kChunkRows;
+    if (at >= rows.rowCount())
+        return {nullptr, -1};
+    return {&rows, at};
+}
+
+Field RowCache::value(int row, int column)
+{
+    const auto [rows, at] = rowOf(row);
+    return rows ? rows->value(at, column) : Field();
+}
+
+void RowCache::setOrder(int column, bool ascending)
+{
+    m_orderColumn = column;
+    m_ascending = ascending;
+    m_chunks.clear();
+    if (m_total < 0)
+        m_highestRead = 0;
+}
+
+int RowCache::findRow(int from, const std::function<bool(const QVector<QVariant> &)> &match)
+{
+    if (from < 0)
+        from = 0;
+    int row = from;
+    int found = -1;
+    QVariantList params = m_params;
+    params << qint64(from);
+    m_db.querySqlite(orderedSql() + QStringLiteral(" LIMIT -1 OFFSET ?"), params, [&](const QVector<QVariant> &values) {
+        if (match(values)) {
+            found = row;
+            return false;
+        }
+        ++row;
+        return true;
+    });
+    return found;
+}
+
+} // namespace db

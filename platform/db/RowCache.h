@@ -1,0 +1,77 @@
+#pragma once
+// The rows of a select read in chunks as they are asked for, so a list over a hundred
+// thousand rows opens at once. A chunk is one LIMIT/OFFSET read of the translated
+// statement; chunks far from the last one asked for are dropped, so memory stays
+// bounded whatever the row count. The row count and column sums come from the
+// database (count(*) and total() over the statement as a sub-select).
+
+#include "Database.h"
+
+#include <QHash>
+#include <functional>
+#include <map>
+
+namespace db {
+
+class RowCache {
+public:
+    static constexpr int kChunkRows = 200;
+    static constexpr int kMaxChunks = 12;
+
+    // Learns the columns without reading rows; throws DbError when the statement fails.
+    RowCache(Database &db, const QString &jetSql, const QVariantList &params = {});
+
+    const QStringList &columns() const { return m_columns; }
+    int columnIndex(const QString &name) const;   // case-insensitive; -1 when absent
+    bool isYesNoColumn(int column) const { return m_yesNo.value(column); }
+
+    // Rows known without asking the database for a count: all of them once a chunk
+    // came back short, else the rows read so far.
+    int knownRowCount() const { return m_total >= 0 ? m_total : m_highestRead; }
+    bool isCountKnown() const { return m_total >= 0; }
+    // Runs count(*) and the sums of the given columns in one statement (once per
+    // order; sums do not depend on it). Throws DbError.
+    void readTotals(const QStringList &sumColumns = {});
+    int rowCount();                                // reads the totals when not known
+    double sum(const QString &column) const;       // 0 until readTotals named it
+
+    Field value(int row, int column);
+    // The chunk holding a row (read when missing) and the row's index inside it, for
+    // callers that look at several columns of one row.
+    std::pair<const Result *, int> rowOf(int row);
+
+    // Sorts by a column in the database: the statement runs again as
+    // "select * from (statement) order by column"; column -1 gives the statement's order.
+    void setOrder(int column, bool ascending);
+    int orderColumn() const { return m_orderColumn; }
+    bool ascending() const { return m_ascending; }
+
+    // The first row at or after `from` (in the current order) for which `match` holds,
+    // stepping the statement without keeping its rows; -1 when none.
+    int findRow(int from, const std::function<bool(const QVector<QVariant> &)> &match);
+
+    // Rows brought from the database since opening, and rows held now (for tests and
+    // benchmarks that watch what a view really reads).
+    qint64 fetchedRows() const { return m_fetched; }
+    int cachedRows() const;
+
+private:
+    QString orderedSql() const;
+    const Result &chunk(int index);
+    void evictFarFrom(int index);
+
+    Database &m_db;
+    QString m_sql;          // translated statement
+    QVariantList m_params;
+    QStringList m_columns;
+    QVector<bool> m_yesNo;
+    int m_orderColumn = -1;
+    bool m_ascending = true;
+    std::map<int, Result> m_chunks;   // by chunk index; references stay valid until evicted
+    int m_total = -1;
+    int m_highestRead = 0;   // one past the last row seen in any chunk
+    QHash<QString, double> m_sums;
+    qint64 m_fetched = 0;
+};
+
+} // namespace db
