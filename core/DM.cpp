@@ -3,6 +3,8 @@
 
 #include "BuildConfig.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDir>
 
 QString ConnectionString;
@@ -58,6 +60,7 @@ QString Tfrm_DM::DatabaseFile() const
 void Tfrm_DM::OpenConnection()
 {
     m_db.open(DatabaseFile(), DatabasePassword());
+    UpgradeSchema(m_db);
     db::registerConnection(ConnectionString, &m_db);
 }
 
@@ -67,14 +70,60 @@ void Tfrm_DM::CloseConnection()
     m_db.close();
 }
 
-void Tfrm_DM::WriteLog(const QString &text)
+void WriteLogTo(db::Database &d, const QString &text)
 {
     // Bound, so a quote in the text cannot lose the line.
+    d.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"), {CurUserCode, text});
+}
+
+void Tfrm_DM::WriteLog(const QString &text)
+{
     try {
-        m_db.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"),
-                  {CurUserCode, text});
+        WriteLogTo(m_db, text);
     } catch (const db::DbError &) {
     }
+}
+
+int SchemaVersion(db::Database &d)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(d.handle(), "PRAGMA main.user_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+namespace {
+
+bool HasColumn(db::Database &d, const QString &table, const QString &column)
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool found = false;
+    const QByteArray sql = "PRAGMA main.table_info(" + table.toUtf8() + ")";
+    if (sqlite3_prepare_v2(d.handle(), sql.constData(), -1, &stmt, nullptr) == SQLITE_OK)
+        while (!found && sqlite3_step(stmt) == SQLITE_ROW)
+            found = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)))
+                        .compare(column, Qt::CaseInsensitive)
+                    == 0;
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+} // namespace
+
+void UpgradeSchema(db::Database &d)
+{
+    if (SchemaVersion(d) >= kSchemaVersion)
+        return;
+    db::Transaction tx(d);
+    // Version 2: a return names the sale it came from.
+    if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
+        d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
+                                    "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
+    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    tx.commit();
 }
 
 bool Tfrm_DM::HasRight(const QString &code) const
