@@ -99,13 +99,7 @@ Result Plan(db::Database &d, const Request &q, Member &m)
 Result Check(db::Database &d, const Request &request)
 {
     Member m;
-    try {
-        return Plan(d, request, m);
-    } catch (const db::DbError &) {
-        Result r;
-        r.Fail(kFailed);
-        return r;
-    }
+    return Guarded<Result>(kFailed, [&] { return Plan(d, request, m); });
 }
 
 Result Run(db::Database &d, const Request &q)

@@ -2,12 +2,10 @@
 // Data pieces the point-of-sale operations and screens share: the serial number of a
 // consumption, how an operation ended, and what the sale screens hand back to the desk.
 
+#include "platform/db/Database.h"
+
 #include <QString>
 #include <functional>
-
-namespace db {
-class Database;
-}
 
 // NewSerialNo for a consumption, moved on by whole seconds while a consumption
 // already carries it: two consumptions in one second would otherwise share their
@@ -36,6 +34,19 @@ struct Outcome {
         message = text;
     }
 };
+
+// Runs `plan` (reads only) and turns a database error into a failed result.
+template <class Result, class Plan>
+Result Guarded(const QString &failure, Plan &&plan)
+{
+    try {
+        return plan();
+    } catch (const db::DbError &) {
+        Result r;
+        r.Fail(failure);
+        return r;
+    }
+}
 
 // What the sale and the count consumption hand back to the desk.
 struct DeskBooking {

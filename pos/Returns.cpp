@@ -139,13 +139,7 @@ QString SaleDate(db::Database &d, const QString &saleCostId)
 Result Check(db::Database &d, const Request &request)
 {
     std::optional<cards::CardKind> kind;
-    try {
-        return Plan(d, request, kind);
-    } catch (const db::DbError &) {
-        Result r;
-        r.Fail(kFailed);
-        return r;
-    }
+    return Guarded<Result>(kFailed, [&] { return Plan(d, request, kind); });
 }
 
 Result Run(db::Database &d, const Request &q)
