@@ -4,6 +4,7 @@
 #include "core/DM.h"
 #include "core/DialogUnit.h"
 #include "core/Messages.h"
+#include "pos/SaleCart.h"
 
 #include <QApplication>
 #include <cstring>
@@ -32,6 +33,11 @@ int main(int argc, char *argv[])
     } catch (const db::DbError &) {
         Messages::Show(QStringLiteral("数据库连接失败,请检查配置文件！"), QStringLiteral("提示"), Messages::Icon::None);
         return 1;
+    }
+    // Carts left by a run that ended abruptly are never booked into a new sale.
+    try {
+        EmptyCarts(dm->Db());
+    } catch (const db::DbError &) {
     }
     RegisterAllScreens();
     return RunMainWindow();

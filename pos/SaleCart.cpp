@@ -106,3 +106,9 @@ double ExchangeCart::Total() const
         .value(0, 0)
         .asFloat();
 }
+
+void EmptyCarts(db::Database &d)
+{
+    SaleCart(d).Empty();
+    ExchangeCart(d).Empty();
+}

@@ -69,3 +69,6 @@ public:
 private:
     db::Database &m_db;
 };
+
+// Empties the sale and the exchange carts (at start-up). Throws db::DbError.
+void EmptyCarts(db::Database &d);
