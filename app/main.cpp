@@ -3,6 +3,8 @@
 #include "Registration.h"
 #include "core/DM.h"
 #include "core/DialogUnit.h"
+#include "core/Messages.h"
+#include "pos/SaleCart.h"
 
 #include <QApplication>
 #include <cstring>
@@ -28,6 +30,11 @@ int main(int argc, char *argv[])
     const std::unique_ptr<Tfrm_DM> dm = OpenDataModule(QApplication::applicationDirPath());
     if (!dm)
         return 1;
+    // Carts left by a run that ended abruptly are never booked into a new sale.
+    try {
+        EmptyCarts(dm->Db());
+    } catch (const db::DbError &) {
+    }
     RegisterAllScreens();
     return RunMainWindow();
 }

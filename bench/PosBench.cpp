@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 
-#include "members/CardRules.h"
+#include "pos/Checkout.h"
 #include "pos/Ut_BackCodeName.h"
 #include "pos/Ut_HYCost.h"
 
@@ -123,8 +123,8 @@ void Raw_PosLoadCard(benchmark::State &state)
 }
 
 // ---- a 20-line checkout -----------------------------------------------------------------
-// The statements of the sale screen's checkout (plain sale of a discount card), rolled
-// back after each round so the file stays as generated.
+// The sale screen's checkout (plain sale of a discount card), rolled back after each
+// round so the file stays as generated.
 
 QStringList TwentyGoods(db::Database &shop)
 {
@@ -137,30 +137,34 @@ QStringList TwentyGoods(db::Database &shop)
     return goods;
 }
 
+// A discount card from the middle of the list: its checkout is the plain sale.
+QString DiscountCard(db::Database &shop)
+{
+    static QString code;
+    if (code.isEmpty())
+        code = shop.query(QStringLiteral("select top 1 CodeID from T_MemberInfo where memberKind=1 and ID>=5000 order by ID"))
+                   .value(0, 0)
+                   .asString();
+    return code;
+}
+
 void Jet_PosCheckout20(benchmark::State &state)
 {
     REQUIRE_LARGE_SHOP(state);
-    const BusyCard card = FindBusyCard(*shop);
-    const QStringList goods = TwentyGoods(*shop);
+    Checkout::Request sale;
+    sale.card = DiscountCard(*shop);
+    for (const QString &g : TwentyGoods(*shop))
+        sale.lines.append({0, g, g, 10.0, 1.0, 0.9, 9.0, 9.0});
+    sale.amount = 180;
+    sale.costStand = 10;
     for (auto _ : state) {
         shop->begin();
-        for (const QString &g : goods) {
-            shop->exec(QStringLiteral("Update D_GoodsStore set GoodsCount=GoodsCount-? where GoodsID=?"), {1.0, g});
-            shop->exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,"
-                                      "GoodsCount,GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
-                       {QStringLiteral("29991231235959"), card.code, g, 10.0, 0.9, 1.0, 9.0, 9.0,
-                        QStringLiteral("admin")});
-        }
-        shop->exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostScore,CostDate,IfMoney,"
-                                  "CostMemo,UserMan) values(?,?,?,?,Now(),0,?,?)"),
-                   {QStringLiteral("29991231235959"), card.code, 180.0, 18, QString(), QStringLiteral("admin")});
-        shop->exec(QStringLiteral("update T_MemberInfo set memberScore=memberScore+?,SumScore=SumScore+?,"
-                                  "HisSumMoney=HisSumMoney+?  where CodeID=?"),
-                   {18, 18, 180.0, card.code});
-        cards::ApplyLevelUpgrade(*shop, card.code, true, QStringLiteral("01"), 1018);
-        shop->exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"),
-                   {QStringLiteral("admin"), QStringLiteral("会员卡：[%1] 消费180.00元").arg(card.code)});
+        const Checkout::Result r = Checkout::Run(*shop, sale);
         shop->rollback();
+        if (!r.ok()) {
+            state.SkipWithError(r.message.toUtf8().constData());
+            break;
+        }
     }
 }
 

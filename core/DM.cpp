@@ -66,6 +66,7 @@ void Tfrm_DM::OpenConnection()
         m_db.close();
         throw;
     }
+    UpgradeSchema(m_db);
     db::registerConnection(ConnectionString, &m_db);
 }
 
@@ -101,16 +102,52 @@ bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
     return false;
 }
 
-bool Tfrm_DM::WriteLog(const QString &text)
+void WriteLogTo(db::Database &d, const QString &text)
 {
     // Bound, so a quote in the text cannot lose the line.
+    d.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"), {CurUserCode, text});
+}
+
+bool Tfrm_DM::WriteLog(const QString &text)
+{
     try {
-        m_db.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"),
-                  {CurUserCode, text});
+        WriteLogTo(m_db, text);
         return true;
     } catch (const db::DbError &) {
         return false;
     }
+}
+
+int SchemaVersion(db::Database &d)
+{
+    const db::Result r = d.querySqlite(QStringLiteral("PRAGMA main.user_version"));
+    return r.rowCount() ? int(r.value(0, 0).asInt()) : 0;
+}
+
+namespace {
+
+bool HasColumn(db::Database &d, const QString &table, const QString &column)
+{
+    const db::Result r = d.querySqlite(QStringLiteral("PRAGMA main.table_info(%1)").arg(table));
+    for (int row = 0; row < r.rowCount(); ++row)
+        if (r.value(row, QStringLiteral("name")).asString().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void UpgradeSchema(db::Database &d)
+{
+    if (SchemaVersion(d) >= kSchemaVersion)
+        return;
+    db::Transaction tx(d);
+    // Version 2: a return names the sale it came from.
+    if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
+        d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
+                                    "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
+    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    tx.commit();
 }
 
 bool Tfrm_DM::HasRight(const QString &code) const

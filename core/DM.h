@@ -46,6 +46,18 @@ extern TSysSet SysSet;
 // The compiled-in database password of this build.
 QString DatabasePassword();
 
+// Version of the schema this build works on, kept in the file's PRAGMA user_version;
+// data/schema.sql gives it to the delivered file. A file without one is version 0.
+constexpr int kSchemaVersion = 2;
+int SchemaVersion(db::Database &d);
+// Brings an older file to kSchemaVersion in one transaction; a newer or current file
+// is left alone. Throws db::DbError.
+void UpgradeSchema(db::Database &d);
+
+// Writes an operation log line as the current operator on the given connection (inside
+// its transaction, if one is open). Throws db::DbError.
+void WriteLogTo(db::Database &d, const QString &text);
+
 class Tfrm_DM {
 public:
     // Builds the connection and opens Data/JQ_CardMgr.dat under appPath; throws

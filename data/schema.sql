@@ -64,12 +64,14 @@ CREATE TABLE T_MemberCostInfo (
     XJJN        REAL,
     IfExitGoods INTEGER,
     UserMan     TEXT COLLATE NOCASE,
-    SumMoney    REAL
+    SumMoney    REAL,
+    ExitCostID  TEXT COLLATE NOCASE   -- on a return: the CostID of the sale it came from
 );
 CREATE INDEX IX_MemberCostInfo_CardID_CostDate ON T_MemberCostInfo (CardID, CostDate);
 CREATE INDEX IX_MemberCostInfo_CostDate ON T_MemberCostInfo (CostDate);
 CREATE INDEX IX_MemberCostInfo_CostID ON T_MemberCostInfo (CostID);
 CREATE INDEX IX_MemberCostInfo_UserMan ON T_MemberCostInfo (UserMan);
+CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);
 
 CREATE TABLE T_GoodsCostDetailInfo (
     CostID         TEXT COLLATE NOCASE,
@@ -297,5 +299,5 @@ CREATE TABLE D_TipOffStyle (
     Flag     INTEGER DEFAULT 0
 );
 
--- Version of this schema; `kelvo-admin check` compares a file's with it.
-PRAGMA user_version = 1;
+-- Schema version (kSchemaVersion in core/DM.h); the program upgrades older files at open.
+PRAGMA user_version = 2;

@@ -1,13 +1,9 @@
 #include "PosData.h"
-#include "core/Money.h"
-#include "SaleRules.h"
 
-#include "core/Clock.h"
-#include "core/DBGridEh.h"
-#include "core/DM.h"
 #include "core/Routines.h"
+#include "platform/db/Database.h"
 
-#include <QLineEdit>
+#include <QDateTime>
 
 QString NewCostID(db::Database &d)
 {
@@ -21,6 +17,12 @@ QString NewCostID(db::Database &d)
     return id;
 }
 
+double GoodsStock(db::Database &d, const QString &goodsId)
+{
+    const db::Result r = d.query(QStringLiteral("select GoodsCount from D_GoodsStore where GoodsID=?"), {goodsId});
+    return r.isEmpty() ? 0 : r.value(0, 0).asFloat();
+}
+
 void DeskBooking::Booked(const QString &costId)
 {
     if (ReloadDeskHistory)
@@ -28,41 +30,3 @@ void DeskBooking::Booked(const QString &costId)
     Saved = true;
     LastCostID = costId;
 }
-
-void ScratchTable::Empty()
-{
-    if (m_emptied || !frm_DM)
-        return;
-    m_emptied = true;
-    ExecSql(ConnectionString, QStringLiteral("Delete from %1").arg(m_table));
-}
-
-namespace SaleCart {
-
-void Show(DBGridEh *grid, bool toLast)
-{
-    db::Result r;
-    try {
-        r = Db().query(QStringLiteral("select * from T_SaleGoodsTemp order by ID"));
-    } catch (const db::DbError &) {
-    }
-    grid->SetResult(r);
-    if (toLast && grid->RowCount() > 0)
-        grid->SetCurrentRow(grid->RowCount() - 1);
-}
-
-void RemoveCurrent(DBGridEh *grid, QLineEdit *amount)
-{
-    if (grid->RowCount() == 0 || grid->CurrentRow() < 0)
-        return;
-    const double sum = grid->Value(QStringLiteral("SumPrice")).asFloat();
-    try {
-        Db().exec(QStringLiteral("Delete from T_SaleGoodsTemp where ID=?"), {grid->Value(QStringLiteral("ID")).asInt()});
-    } catch (const db::DbError &) {
-        return;
-    }
-    amount->setText(money::FormatMoney(money::TextValue(amount->text()) - sum));
-    Show(grid, false);
-}
-
-} // namespace SaleCart

@@ -1,21 +1,52 @@
 #pragma once
-// Data pieces the point-of-sale screens share: the serial number of a consumption,
-// the scratch tables that hold the one cart in progress, and the cart grid.
+// Data pieces the point-of-sale operations and screens share: the serial number of a
+// consumption, how an operation ended, and what the sale screens hand back to the desk.
+
+#include "platform/db/Database.h"
 
 #include <QString>
 #include <functional>
-
-class DBGridEh;
-class QLineEdit;
-
-namespace db {
-class Database;
-}
 
 // NewSerialNo for a consumption, moved on by whole seconds while a consumption
 // already carries it: two consumptions in one second would otherwise share their
 // goods lines, and deleting one would delete both.
 QString NewCostID(db::Database &d);
+
+// Stock of a goods (0 when it is not in the catalogue).
+double GoodsStock(db::Database &d, const QString &goodsId);
+
+// How an operation ended: done; refused with a message for the clerk (nothing was
+// written); or failed in the database (rolled back, nothing was written).
+struct Outcome {
+    enum Status { Done, Refused, Failed };
+    Status status = Done;
+    QString message;
+
+    bool ok() const { return status == Done; }
+    void Refuse(const QString &text)
+    {
+        status = Refused;
+        message = text;
+    }
+    void Fail(const QString &text)
+    {
+        status = Failed;
+        message = text;
+    }
+};
+
+// Runs `plan` (reads only) and turns a database error into a failed result.
+template <class Result, class Plan>
+Result Guarded(const QString &failure, Plan &&plan)
+{
+    try {
+        return plan();
+    } catch (const db::DbError &) {
+        Result r;
+        r.Fail(failure);
+        return r;
+    }
+}
 
 // What the sale and the count consumption hand back to the desk.
 struct DeskBooking {
@@ -29,26 +60,3 @@ protected:
     // A consumption is stored: the desk's history lists it and the desk learns of it.
     void Booked(const QString &costId);
 };
-
-// A scratch table emptied once, when its screen closes or is destroyed.
-class ScratchTable {
-public:
-    explicit ScratchTable(QString table) : m_table(std::move(table)) {}
-    ~ScratchTable() { Empty(); }
-    ScratchTable(const ScratchTable &) = delete;
-    ScratchTable &operator=(const ScratchTable &) = delete;
-    void Empty();
-
-private:
-    QString m_table;
-    bool m_emptied = false;
-};
-
-// The lines of T_SaleGoodsTemp, the sale cart and the return list.
-namespace SaleCart {
-// Reopens the grid on the cart (empty on error), on its last line when asked.
-void Show(DBGridEh *grid, bool toLast);
-// Deletes the grid's current line and lowers the amount shown by its SumPrice;
-// nothing happens without a current line.
-void RemoveCurrent(DBGridEh *grid, QLineEdit *amount);
-} // namespace SaleCart

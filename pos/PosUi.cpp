@@ -2,7 +2,12 @@
 #include "core/Money.h"
 #include "SaleRules.h"
 
+#include "PosData.h"
+
+#include "core/DBGridEh.h"
 #include "core/DM.h"
+#include "core/Messages.h"
+#include "platform/db/Database.h"
 #include "core/DialogUnit.h"
 
 #include <QEvent>
@@ -136,6 +141,37 @@ void MoneyOnLeave(QLineEdit *edit)
 void OnEnter(QWidget *widget, std::function<void()> action)
 {
     widget->installEventFilter(new EnterFilter(widget, std::move(action)));
+}
+
+void ShowRows(DBGridEh *grid, const std::function<db::Result()> &read, bool toLast)
+{
+    db::Result r;
+    try {
+        r = read();
+    } catch (const db::DbError &) {
+    }
+    grid->SetResult(r);
+    if (toLast && grid->RowCount() > 0)
+        grid->SetCurrentRow(grid->RowCount() - 1);
+}
+
+void ShowOutcome(const Outcome &outcome)
+{
+    if (outcome.status == Outcome::Failed)
+        Messages::Error(outcome.message);
+    else if (outcome.status == Outcome::Refused)
+        Messages::Info(outcome.message);
+}
+
+std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal)
+{
+    const double q = money::TextValue(edit->text());
+    if (SaleRules::PositiveQuantity(q))
+        return q;
+    Messages::Info(refusal);
+    edit->setFocus();
+    edit->selectAll();
+    return std::nullopt;
 }
 
 } // namespace PosUi

@@ -8,8 +8,14 @@
 #include <QPushButton>
 #include <QString>
 #include <functional>
+#include <optional>
 
+class DBGridEh;
 class QGroupBox;
+struct Outcome;
+namespace db {
+class Result;
+}
 class QHBoxLayout;
 class TfrmDialog;
 
@@ -43,5 +49,14 @@ void AmountEditable(QLineEdit *amount);
 
 // Runs `action` on Enter in the widget and keeps the key from moving the focus on.
 void OnEnter(QWidget *widget, std::function<void()> action);
+
+// Shows the rows `read` returns in the grid (none when the read fails), on the last row
+// when asked.
+void ShowRows(DBGridEh *grid, const std::function<db::Result()> &read, bool toLast = false);
+// Tells the clerk why an operation did not run: a refusal under "提示", a failure under "错误".
+void ShowOutcome(const Outcome &outcome);
+// The quantity typed into the edit when it is more than zero; otherwise shows `refusal`,
+// puts the focus back on the edit and gives nothing.
+std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal);
 
 } // namespace PosUi

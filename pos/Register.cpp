@@ -1,4 +1,5 @@
 #include "Register.h"
+#include "SaleCart.h"
 #include "core/Money.h"
 #include "SaleRules.h"
 #include "Ut_BackCodeName.h"
@@ -59,18 +60,21 @@ DemoMember LoadDemo(int kind)
 // A few goods in the cart, as a sale in progress shows them.
 void DemoCart(const QString &card, double rate)
 {
-    ExecSql(ConnectionString, QStringLiteral("Delete from T_SaleGoodsTemp"));
+    SaleCart cart(Db());
+    cart.Empty();
     const db::Result goods =
         Db().query(QStringLiteral("select top 3 GoodsID,GoodsName,SalePrice,GoodsDisc from D_GoodsStore order by GoodsID"));
     for (int i = 0; i < goods.rowCount(); ++i) {
-        const double price = goods.value(i, QStringLiteral("SalePrice")).asFloat();
-        const double r = SaleRules::LineRate(rate, goods.value(i, QStringLiteral("GoodsDisc")).asFloat());
-        const auto a = SaleRules::ComputeLine(price, r, i + 1);
-        ExecSql(ConnectionString,
-                QStringLiteral("Insert into T_SaleGoodsTemp(GoodsID,CardID,GoodsName,GoodsPrice,GoodsCount,GoodsDisc,"
-                               "GoodsDiscPrice,SumPrice) values(?,?,?,?,?,?,?,?)"),
-                {goods.value(i, QStringLiteral("GoodsID")).asString(), card,
-                 goods.value(i, QStringLiteral("GoodsName")).asString(), price, i + 1, r, a.discPrice, a.sumPrice});
+        CartLine line;
+        line.goodsId = goods.value(i, QStringLiteral("GoodsID")).asString();
+        line.goodsName = goods.value(i, QStringLiteral("GoodsName")).asString();
+        line.goodsPrice = goods.value(i, QStringLiteral("SalePrice")).asFloat();
+        line.goodsCount = i + 1;
+        line.goodsDisc = SaleRules::LineRate(rate, goods.value(i, QStringLiteral("GoodsDisc")).asFloat());
+        const auto a = SaleRules::ComputeLine(line.goodsPrice, line.goodsDisc, line.goodsCount);
+        line.goodsDiscPrice = a.discPrice;
+        line.sumPrice = a.sumPrice;
+        cart.Add(card, line);
     }
 }
 
@@ -110,8 +114,7 @@ void RegisterPosScreens()
         dlg->RzEd_CardSum->setText(m.sum);
         dlg->RzEd_CardLevel->setText(m.level);
         DemoCart(m.code, 0.9);
-        dlg->RzEd_PayMoney->setText(money::FormatMoney(money::TextValue(
-            QueryLines(ConnectionString, QStringLiteral("Select Sum(SumPrice) from T_SaleGoodsTemp")))));
+        dlg->RzEd_PayMoney->setText(money::FormatMoney(SaleCart(Db()).Total()));
     });
     Add<TFrm_ShowChangeMoney>("TFrm_ShowChangeMoney", [](TfrmDialog *d) {
         auto *dlg = static_cast<TFrm_ShowChangeMoney *>(d);
@@ -140,7 +143,10 @@ void RegisterPosScreens()
         dlg->RzEd_CardSum->setText(m.sum);
         dlg->RzEd_CardLevel->setText(m.level);
         dlg->SaleCostID = QueryLines(ConnectionString,
-                                     QStringLiteral("select top 1 CostID from T_GoodsCostDetailInfo order by CostID desc"));
+                                     QStringLiteral("select top 1 CostID from T_MemberCostInfo where CardID=? and "
+                                                    "CostMoney>0 and CostID in (select CostID from T_GoodsCostDetailInfo) "
+                                                    "order by CostID desc"),
+                                     {m.code});
         dlg->RzEd_CostDate->setText(QueryLines(
             ConnectionString, QStringLiteral("select top 1 CostDate from T_MemberCostInfo where CostID=?"), {dlg->SaleCostID}));
     });

@@ -1,7 +1,7 @@
 #include "SaleRules.h"
 #include "core/Money.h"
-#include "members/CardRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SaleRules {
@@ -42,9 +42,9 @@ int Points(double paid, int costStand)
     return int(whole / costStand);   // whole-number division, towards zero
 }
 
-PayPath ChoosePath(const QString &memberKind, bool cashTicked, bool balancePlusCash)
+PayPath ChoosePath(std::optional<cards::CardKind> kind, bool cashTicked, bool balancePlusCash)
 {
-    if (memberKind.trimmed() != QLatin1String("2"))
+    if (kind != cards::StoredValueCard)
         return PayPath::PlainSale;
     if (!cashTicked)
         return PayPath::CardPayment;
@@ -71,6 +71,62 @@ BalanceCashSplit SplitBalanceCash(double amount, double balance)
     s.cardPart = money::RoundCents(balance);
     s.cashPart = money::RoundCents(amount - balance);
     return s;
+}
+
+bool PositiveQuantity(double quantity)
+{
+    return std::isfinite(quantity) && money::RoundQuantity(quantity) > 0;
+}
+
+QString StockRefusal(bool belowZeroAllowed, double stock, double quantity)
+{
+    if (belowZeroAllowed)
+        return {};
+    if (stock < 0)
+        return QStringLiteral("此商品库存已经小于0不能销售！");
+    if (money::RoundQuantity(quantity) > money::RoundQuantity(stock))
+        return QStringLiteral("库存已经不足，不能销售！");
+    return {};
+}
+
+Refund SplitRefund(std::optional<cards::CardKind> kind, int saleIfMoney, double amount, double saleCashLeft)
+{
+    Refund r;
+    const double a = money::RoundCents(amount);
+    if (kind != cards::StoredValueCard || saleIfMoney == 1) {
+        r.cashPart = a;
+    } else if (saleIfMoney == 2) {
+        r.cashPart = std::min(a, std::max(0.0, money::RoundCents(saleCashLeft)));
+        r.cardPart = money::SubtractCents(a, r.cashPart);
+    } else {
+        r.cardPart = a;
+    }
+    r.cumulative = kind == cards::StoredValueCard && saleIfMoney == 2 ? r.cashPart : a;
+    return r;
+}
+
+MemberChange ReversalOf(std::optional<cards::CardKind> kind, int ifMoney, double costMoney, double cashPart,
+                        double costScore)
+{
+    MemberChange c;
+    const double m = money::RoundCents(costMoney);
+    if (kind == cards::CountCard) {
+        c.balance = m;
+        c.cumulative = -m;
+        return c;
+    }
+    c.score = -costScore;
+    if (kind != cards::StoredValueCard || ifMoney == 1) {
+        c.cumulative = -m;   // paid outside the card
+    } else if (ifMoney == 2) {
+        const double cash = money::RoundCents(cashPart);
+        c.balance = money::SubtractCents(m, cash);
+        c.cumulative = -cash;
+    } else {
+        c.balance = m;
+        c.cumulative = -m;
+    }
+    return c;
 }
 
 } // namespace SaleRules

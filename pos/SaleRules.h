@@ -2,7 +2,10 @@
 // Pure rules of the point of sale: line rate, money rounding, score points and the
 // split of a stored-value balance plus cash. Screens call these; tests need no window.
 
+#include "core/CardKind.h"
+
 #include <QString>
+#include <optional>
 
 namespace SaleRules {
 
@@ -33,7 +36,8 @@ enum class PayPath {
     CashOnly,          // stored-value card, cash box ticked, cash only
     BalancePlusCash,   // stored-value card, cash box ticked, balance used up plus cash
 };
-PayPath ChoosePath(const QString &memberKind, bool cashTicked, bool balancePlusCash);
+// A card of unknown kind sells as a discount card does.
+PayPath ChoosePath(std::optional<cards::CardKind> kind, bool cashTicked, bool balancePlusCash);
 // IfMoney code stored with the consumption.
 int IfMoneyCode(PayPath path);
 
@@ -45,5 +49,34 @@ struct BalanceCashSplit {
     double cashPart = 0;
 };
 BalanceCashSplit SplitBalanceCash(double amount, double balance);
+
+// A quantity of goods, uses or pieces as the clerk means it: more than zero.
+bool PositiveQuantity(double quantity);
+// Why `quantity` of goods with `stock` cannot be sold when selling below zero stock is
+// not allowed (the IfUse_LessZero setting "0"); empty when it can.
+QString StockRefusal(bool belowZeroAllowed, double stock, double quantity);
+
+// How a return's amount goes back to the member: the way the sale was paid. A stored-
+// value card gets back to its balance what the balance paid and the rest in cash; of a
+// sale paid with the whole balance plus cash the cash comes back first (what is kept
+// would then have been covered by the balance alone). Other cards get cash.
+struct Refund {
+    double cardPart = 0;     // back to the balance
+    double cashPart = 0;     // back in cash
+    double cumulative = 0;   // off the cumulative consumption (the sale added the cash part
+                             // of a balance-plus-cash payment, the whole amount otherwise)
+};
+Refund SplitRefund(std::optional<cards::CardKind> kind, int saleIfMoney, double amount, double saleCashLeft);
+
+// What a consumption did to the member's totals, as deleting it undoes it.
+struct MemberChange {
+    double balance = 0;      // CurMoney (money or uses)
+    double cumulative = 0;   // HisSumMoney
+    double score = 0;        // memberScore
+};
+// `costMoney`, `cashPart` (XJJN) and `costScore` as the consumption stored them, negative
+// on a return record; the result is the change that undoes it.
+MemberChange ReversalOf(std::optional<cards::CardKind> kind, int ifMoney, double costMoney, double cashPart,
+                        double costScore);
 
 } // namespace SaleRules

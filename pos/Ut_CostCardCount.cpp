@@ -1,4 +1,5 @@
 #include "Ut_CostCardCount.h"
+#include "CountUse.h"
 #include "PosUi.h"
 #include "Receipts.h"
 
@@ -72,32 +73,18 @@ void TFrm_CostCardCount::RzBit_OkClick()
     const QString typed = RzEd_Count->text().trimmed();
     const qint64 n = (typed.isEmpty() ? QStringLiteral("0") : typed).toLongLong();
     if (double(n) > Balance) {
-        Messages::Info(QStringLiteral("输入的消费次数，不能大于剩余的次数！"));
+        Messages::Info(CountUse::kTooMany);
         RzEd_Count->setFocus();
         return;
     }
-    if (n == 0) {
-        Messages::Info(QStringLiteral("消费次数不能为0次或者空！"));
-        RzEd_Count->setFocus();
+    const CountUse::Result r = CountUse::Run(Db(), {CardCode, n, RzEd_ReMark->text()});
+    if (!r.ok()) {
+        PosUi::ShowOutcome(r);
+        if (r.status == Outcome::Refused)
+            RzEd_Count->setFocus();
         return;
     }
-    QString costId;
-    try {
-        db::Database &d = Db();
-        db::Transaction tx(d);
-        costId = NewCostID(d);
-        d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate,CostMemo,ifmoney,userMan) "
-                              "values(?,?,?,Now(),?,0,?)"),
-               {costId, CardCode, n, RzEd_ReMark->text(), CurUserCode});
-        d.exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney-?,HisSumMoney=HisSumMoney+?  where CodeID=?"),
-               {n, n, CardCode});
-        frm_DM->WriteLog(QStringLiteral("会员卡：[%1] 消费%2次").arg(CardCode).arg(n));
-        tx.commit();
-    } catch (const db::DbError &) {
-        Messages::Error(QStringLiteral("消费保存失败！"));
-        return;
-    }
-    Booked(costId);
+    Booked(r.costId);
     close();
     if (SysSet.IfUse_PrintPicket == QLatin1String("1"))
         RzBit_PrintPortClick();

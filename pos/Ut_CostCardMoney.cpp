@@ -1,4 +1,6 @@
 #include "Ut_CostCardMoney.h"
+#include "Checkout.h"
+#include "SaleCart.h"
 #include "core/Money.h"
 #include "PosUi.h"
 #include "Receipts.h"
@@ -10,7 +12,6 @@
 #include "core/DM.h"
 #include "core/Messages.h"
 #include "core/Routines.h"
-#include "members/CardRules.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -33,6 +34,8 @@ TFrm_CostCardMoney::TFrm_CostCardMoney(QWidget *parent) : TfrmDialog(parent)
     setWindowTitle(QString());
     resize(760, 560);
     BuildLayout();
+    // A sale starts empty, whatever an earlier run left behind.
+    EmptyCart();
 }
 
 void TFrm_CostCardMoney::BuildLayout()
@@ -180,8 +183,8 @@ void TFrm_CostCardMoney::showEvent(QShowEvent *event)
 {
     TfrmDialog::showEvent(event);
     PosUi::AmountEditable(RzEd_PayMoney);
-    RzChk_XJJZ->setVisible(MemberKind != QLatin1String("1"));
-    SaleCart::Show(DBGridEh3, true);
+    RzChk_XJJZ->setVisible(cards::KindOf(MemberKind) != cards::DiscountCard);
+    ShowCart(true);
     RzEd_QueryBH->setFocus();
 }
 
@@ -195,9 +198,9 @@ void TFrm_CostCardMoney::keyPressEvent(QKeyEvent *event)
     TfrmDialog::keyPressEvent(event);
 }
 
-void TFrm_CostCardMoney::ShowCartSum(const QString &sql)
+void TFrm_CostCardMoney::ShowCart(bool toLast)
 {
-    RzEd_PayMoney->setText(QueryLines(ConnectionString, sql));
+    PosUi::ShowRows(DBGridEh3, [] { return SaleCart(Db()).Rows(); }, toLast);
 }
 
 void TFrm_CostCardMoney::RzBit_QueryClick()
@@ -218,32 +221,31 @@ void TFrm_CostCardMoney::RzBit_QueryClick()
 void TFrm_CostCardMoney::AddLine()
 {
     if (RzPanel_BackGoods->isVisible() && DBGridEh1->RowCount() > 0 && DBGridEh1->CurrentRow() >= 0) {
-        const double q = TextValue(Lab_Count->text());
-        const double stock = DBGridEh1->Value(QStringLiteral("GoodsCount")).asFloat();
-        if (SysSet.IfUse_LessZero == QLatin1String("0")) {
-            if (stock < 0) {
-                Messages::Info(QStringLiteral("此商品库存已经小于0不能销售！"));
-                return;
-            }
-            if (q > stock) {
-                Messages::Info(QStringLiteral("库存已经不足，不能销售！"));
-                return;
-            }
+        const std::optional<double> q = PosUi::PositiveQuantity(Lab_Count, Checkout::kBadQuantity);
+        if (!q)
+            return;
+        const QString refusal = SaleRules::StockRefusal(SysSet.IfUse_LessZero != QLatin1String("0"),
+                                                        DBGridEh1->Value(QStringLiteral("GoodsCount")).asFloat(), *q);
+        if (!refusal.isEmpty()) {
+            Messages::Info(refusal);
+            return;
         }
-        const double salePrice = DBGridEh1->Value(QStringLiteral("SalePrice")).asFloat();
-        const double rate = SaleRules::LineRate(SaleRules::MemberRate(MemberRate),
-                                                DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat());
-        const SaleRules::LineAmounts a = SaleRules::ComputeLine(salePrice, rate, q);
+        CartLine line;
+        line.goodsId = DBGridEh1->Value(QStringLiteral("GoodsID")).asString();
+        line.goodsName = DBGridEh1->Value(QStringLiteral("GoodsName")).asString();
+        line.goodsPrice = DBGridEh1->Value(QStringLiteral("SalePrice")).asFloat();
+        line.goodsCount = *q;
+        line.goodsDisc = SaleRules::LineRate(SaleRules::MemberRate(MemberRate),
+                                             DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat());
+        const SaleRules::LineAmounts a = SaleRules::ComputeLine(line.goodsPrice, line.goodsDisc, *q);
+        line.goodsDiscPrice = a.discPrice;
+        line.sumPrice = a.sumPrice;
         try {
-            Db().exec(QStringLiteral("Insert into T_SaleGoodsTemp(GoodsID,CardID,GoodsName,GoodsPrice,GoodsCount,GoodsDisc,"
-                                     "GoodsDiscPrice,SumPrice) values(?,?,?,?,?,?,?,?)"),
-                      {DBGridEh1->Value(QStringLiteral("GoodsID")).asString(), CardCode,
-                       DBGridEh1->Value(QStringLiteral("GoodsName")).asString(), salePrice, q, rate, a.discPrice,
-                       a.sumPrice});
+            SaleCart(Db()).Add(CardCode, line);
+            RzEd_PayMoney->setText(FormatMoney(SaleCart(Db()).Total()));
         } catch (const db::DbError &) {
         }
-        SaleCart::Show(DBGridEh3, true);
-        ShowCartSum(QStringLiteral("Select format(Sum(SumPrice),'0.00') from T_SaleGoodsTemp"));
+        ShowCart(true);
     }
     RzEd_QueryBH->setFocus();
     {
@@ -255,24 +257,41 @@ void TFrm_CostCardMoney::AddLine()
 
 void TFrm_CostCardMoney::RzBit_DeleteClick()
 {
-    SaleCart::RemoveCurrent(DBGridEh3, RzEd_PayMoney);
+    if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
+        return;
+    const double sum = DBGridEh3->Value(QStringLiteral("SumPrice")).asFloat();
+    try {
+        SaleCart(Db()).Remove(DBGridEh3->Value(QStringLiteral("ID")).asInt());
+    } catch (const db::DbError &) {
+        return;
+    }
+    // From whatever the amount shows, also after a manual change.
+    RzEd_PayMoney->setText(FormatMoney(money::SubtractCents(TextValue(RzEd_PayMoney->text()), sum)));
+    ShowCart(false);
 }
 
 void TFrm_CostCardMoney::RzBit_modiClick()
 {
     if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
         return;
-    const double q = TextValue(RzEd_GoodsCount->text(), 1);
-    const double discPrice = DBGridEh3->Value(QStringLiteral("GoodsDiscPrice")).asFloat();
+    const std::optional<double> q = PosUi::PositiveQuantity(RzEd_GoodsCount, Checkout::kBadQuantity);
+    if (!q)
+        return;
+    const QString goodsId = DBGridEh3->Value(QStringLiteral("GoodsID")).asString();
     try {
-        // From the rounded unit price, so it may differ by a cent from the line as added;
-        // kept in cents like every other amount (a fractional quantity would leave more).
-        Db().exec(QStringLiteral("Update  T_SaleGoodsTemp set GoodsCount=?,SumPrice=? where ID=?"),
-                  {q, money::RoundCents(discPrice * q), DBGridEh3->Value(QStringLiteral("ID")).asInt()});
+        const QString refusal =
+            SaleRules::StockRefusal(SysSet.IfUse_LessZero != QLatin1String("0"), GoodsStock(Db(), goodsId), *q);
+        if (!refusal.isEmpty()) {
+            Messages::Info(refusal);
+            return;
+        }
+        SaleCart cart(Db());
+        cart.SetQuantity(DBGridEh3->Value(QStringLiteral("ID")).asInt(), *q);
+        // The total as a plain number, as the database sums it, but to the cent.
+        RzEd_PayMoney->setText(money::PlainNumber(cart.Total()));
     } catch (const db::DbError &) {
     }
-    SaleCart::Show(DBGridEh3, true);
-    ShowCartSum(QStringLiteral("Select Sum(SumPrice) from T_SaleGoodsTemp"));
+    ShowCart(true);
 }
 
 void TFrm_CostCardMoney::RzChk_XJJZClick()
@@ -293,49 +312,49 @@ void TFrm_CostCardMoney::RzChk_XJJZClick()
 void TFrm_CostCardMoney::RzBit_CheckOutClick()
 {
     const QString amountText = RzEd_PayMoney->text().trimmed().isEmpty() ? QStringLiteral("0") : RzEd_PayMoney->text();
-    const double A = TextValue(amountText);
-    const double B = Balance;
-    const QString card = CardCode;
+    Checkout::Request request;
+    request.card = CardCode;
+    request.amount = TextValue(amountText);
+    request.cashTicked = !RzChk_XJJZ->isHidden() && RzChk_XJJZ->isChecked();
+    request.balancePlusCash = RzRadioButton1->isChecked();
+    request.remark = RzEd_PayRemark->text();
+    request.costStand = SysSet.CostStand;
+    try {
+        request.lines = SaleCart(Db()).Lines();
+    } catch (const db::DbError &) {
+    }
 
-    if (DBGridEh3->RowCount() == 0) {
-        Messages::Show(QStringLiteral("你没有选择任何商品或者服务！不能结帐!"), QStringLiteral("提示"), Messages::Icon::Warning);
-        return;
-    }
-    const bool ticked = !RzChk_XJJZ->isHidden() && RzChk_XJJZ->isChecked();
-    const PayPath path = SaleRules::ChoosePath(MemberKind, ticked, RzRadioButton1->isChecked());
-    const SaleRules::BalanceCashSplit split = SaleRules::SplitBalanceCash(A, B);
-    if (path == PayPath::CardPayment && money::RoundCents(A) > money::RoundCents(B)) {
-        Messages::Info(QStringLiteral("卡内余额不足，请你充值或者选择现金付款！"));
-        return;
-    }
-    if (path == PayPath::BalancePlusCash && !split.valid) {
-        // The amount has fallen below the balance since the box was ticked.
-        RzChk_XJJZ->setChecked(false);
-        RzPanel_JZ->hide();
-        Messages::Info(QStringLiteral("你不用付现金，卡内金额可以直接支付！"));
+    // Refusals come before the tender, which writes nothing either.
+    const Checkout::Result plan = Checkout::Check(Db(), request);
+    if (!plan.ok()) {
+        if (plan.message == Checkout::kBalanceCovers) {
+            RzChk_XJJZ->setChecked(false);
+            RzPanel_JZ->hide();
+        }
+        if (plan.message == Checkout::kEmptyCart)
+            Messages::Show(plan.message, QStringLiteral("提示"), Messages::Icon::Warning);
+        else
+            PosUi::ShowOutcome(plan);
         return;
     }
 
     // Tender.
-    QString cashReceived = amountText;
+    const bool balancePlusCash = plan.path == PayPath::BalancePlusCash;
+    QString cashReceived = balancePlusCash ? FormatMoney(plan.cashPart) : amountText;
     QString change = QStringLiteral("0.00");
-    QString cardPart = QStringLiteral("0.00");
-    if (path == PayPath::BalancePlusCash) {
-        cashReceived = FormatMoney(split.cashPart);
-        cardPart = FormatMoney(split.cardPart);
-    }
+    QString cardPart = balancePlusCash ? FormatMoney(plan.cardPart) : QStringLiteral("0.00");
     if (SysSet.IfUse_Show == QLatin1String("1")) {
         QPointer<TFrm_ShowChangeMoney> dlg = new TFrm_ShowChangeMoney(this);
         dlg->RzEd_YS->setText(amountText);
-        if (path == PayPath::BalancePlusCash) {
+        if (balancePlusCash) {
             dlg->SetPage(1);
-            dlg->RzEd_CZKMoney->setText(FormatMoney(B));
+            dlg->RzEd_CZKMoney->setText(FormatMoney(plan.cardPart));
             dlg->RzEd_CZKMoney->setEnabled(false);
-            dlg->RzEd_XJMoney->setText(FormatMoney(split.cashPart));
+            dlg->RzEd_XJMoney->setText(FormatMoney(plan.cashPart));
         } else {
             dlg->SetPage(0);
             dlg->RzEd_SS->setText(amountText);
-            dlg->RzEd_SS->setEnabled(!(path == PayPath::CardPayment && card != QLatin1String("0000")));
+            dlg->RzEd_SS->setEnabled(!(plan.path == PayPath::CardPayment && CardCode != QLatin1String("0000")));
         }
         Messages::Exec(dlg);
         const bool confirmed = dlg && dlg->Confirmed;
@@ -349,88 +368,21 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
             return;
     }
 
-    const QString remark = RzEd_PayRemark->text();
-    const int costStand = SysSet.CostStand;
-    db::Database &d = Db();
-    Receipts::Sale sale;
-    QString costId;
-    try {
-        db::Transaction tx(d);
-        costId = NewCostID(d);
-        const db::Result cart = d.query(QStringLiteral("select * from T_SaleGoodsTemp order by ID"));
-        if (cart.isEmpty())
-            throw db::DbError(QStringLiteral("empty cart"));
-        for (int i = 0; i < cart.rowCount(); ++i) {
-            auto v = [&](const char *c) { return cart.value(i, QString::fromLatin1(c)); };
-            d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=GoodsCount-? where GoodsID=?"),
-                   {v("GoodsCount").asFloat(), v("GoodsID").asString()});
-            d.exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,GoodsCount,"
-                                  "GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
-                   {costId, card, v("GoodsID").asString(), v("GoodsPrice").asFloat(), v("GoodsDisc").asFloat(),
-                    v("GoodsCount").asFloat(), v("GoodsDiscPrice").asFloat(), v("SumPrice").asFloat(), CurUserCode});
-            sale.lines.append({v("GoodsID").asString(), v("GoodsName").asString(), v("GoodsDiscPrice").asFloat(),
-                               v("GoodsCount").asFloat(), v("SumPrice").asFloat()});
-        }
-
-        int points = 0;
-        QString log = QStringLiteral("会员卡：[%1] 消费%2元").arg(card, amountText);
-        switch (path) {
-        case PayPath::CardPayment:
-            d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate,IfMoney,CostMemo,UserMan) "
-                                  "values(?,?,?,Now(),0,?,?)"),
-                   {costId, card, A, remark, CurUserCode});
-            d.exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney-?,HisSumMoney=HisSumMoney+?  where CodeID=?"),
-                   {A, A, card});
-            break;
-        case PayPath::PlainSale:
-            points = SaleRules::Points(A, costStand);
-            d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostScore,CostDate,IfMoney,CostMemo,"
-                                  "UserMan) values(?,?,?,?,Now(),0,?,?)"),
-                   {costId, card, A, points, remark, CurUserCode});
-            d.exec(QStringLiteral("update T_MemberInfo set memberScore=memberScore+?,SumScore=SumScore+?,"
-                                  "HisSumMoney=HisSumMoney+?  where CodeID=?"),
-                   {points, points, A, card});
-            break;
-        case PayPath::CashOnly:
-            points = SaleRules::Points(A, costStand);
-            d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostScore,CostMoney,CostDate,IfMoney,CostMemo,"
-                                  "UserMan) values(?,?,?,?,Now(),1,?,?)"),
-                   {costId, card, points, A, remark + QStringLiteral("(现金结帐)"), CurUserCode});
-            d.exec(QStringLiteral("update T_MemberInfo set memberScore=memberScore+?,SumScore=SumScore+?, "
-                                  "HisSumMoney=HisSumMoney+?  where CodeID=?"),
-                   {points, points, A, card});
-            log += QStringLiteral("(现金结帐)");
-            break;
-        case PayPath::BalancePlusCash: {
-            const double C = split.cashPart;
-            const QString cText = FormatMoney(C);
-            points = SaleRules::Points(C, costStand);
-            d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostScore,CostMoney,XJJN,CostDate,IfMoney,"
-                                  "CostMemo,UserMan) values(?,?,?,?,?,Now(),2,?,?)"),
-                   {costId, card, points, A, C, remark + QStringLiteral("(储值卡+现金:%1)").arg(cText), CurUserCode});
-            d.exec(QStringLiteral("update T_MemberInfo set memberScore=memberScore+?,SumScore=SumScore+?,CurMoney=0, "
-                                  "HisSumMoney=HisSumMoney+?  where CodeID=?"),
-                   {points, points, C, card});
-            log = QStringLiteral("会员卡：[%1] 消费%2元(储值卡+现金结帐)其中现金：%3元").arg(card, amountText, cText);
-            break;
-        }
-        }
-        if (path != PayPath::CardPayment)
-            cards::ApplyLevelUpgrade(d, card, CanUpgrade, LevelID, SumScoreBefore + points);
-        frm_DM->WriteLog(log);
-        tx.commit();
-    } catch (const db::DbError &) {
-        Messages::Error(QStringLiteral("消费保存失败！"));
+    const Checkout::Result done = Checkout::Run(Db(), request);
+    if (!done.ok()) {
+        PosUi::ShowOutcome(done);
         return;
     }
-
-    Booked(costId);
+    Booked(done.costId);
     if (SysSet.IfUse_PrintPicket == QLatin1String("1")) {
-        sale.costId = costId;
-        sale.cardCode = card;
+        Receipts::Sale sale;
+        sale.costId = done.costId;
+        sale.cardCode = CardCode;
         sale.memberName = RzEd_CardName->text();
+        for (const CartLine &l : request.lines)
+            sale.lines.append({l.goodsId, l.goodsName, l.goodsDiscPrice, l.goodsCount, l.sumPrice});
         sale.amount = amountText;
-        sale.path = path;
+        sale.path = done.path;
         sale.cashReceived = cashReceived;
         sale.change = change;
         sale.cardPart = cardPart;
@@ -439,8 +391,16 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
     close();
 }
 
+void TFrm_CostCardMoney::EmptyCart()
+{
+    try {
+        SaleCart(Db()).Empty();
+    } catch (const db::DbError &) {
+    }
+}
+
 void TFrm_CostCardMoney::done(int r)
 {
-    m_cart.Empty();
+    EmptyCart();
     TfrmDialog::done(r);
 }

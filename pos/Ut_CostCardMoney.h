@@ -68,8 +68,6 @@ protected:
 
 private:
     void BuildLayout();
-    // The cart's total as the statement returns it.
-    void ShowCartSum(const QString &sql);
-
-    ScratchTable m_cart{QStringLiteral("T_SaleGoodsTemp")};
+    void ShowCart(bool toLast);
+    void EmptyCart();
 };

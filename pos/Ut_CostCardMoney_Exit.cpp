@@ -1,4 +1,6 @@
 #include "Ut_CostCardMoney_Exit.h"
+#include "Returns.h"
+#include "SaleCart.h"
 #include "core/Money.h"
 #include "PosUi.h"
 #include "SaleRules.h"
@@ -117,6 +119,8 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
     connect(DBGridEh3, &DBGridEh::rowDoubleClicked, this, [this] { RzBit_LeftClick(); });
     PosUi::OnEnter(DBGridEh1->View(), [this] { RzBit_RightClick(); });
     PosUi::OnEnter(DBGridEh3->View(), [this] { RzBit_LeftClick(); });
+    // A return starts empty, whatever an earlier run left behind.
+    EmptyChosen();
     connect(DBGridEh1, &DBGridEh::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             Lab_Count->setText(money::FormatQuantity(DBGridEh1->Value(row, QStringLiteral("GoodsCount")).asFloat()));
@@ -129,120 +133,132 @@ void TFrm_CostCardMoney_Exit::showEvent(QShowEvent *event)
     PosUi::AmountEditable(RzEd_PayMoney);
     LoadLines(SaleCostID);
     RzEd_CostID->setText(SaleCostID);
-    SaleCart::Show(DBGridEh3, true);
+    ShowChosen(true);
+}
+
+void TFrm_CostCardMoney_Exit::ShowChosen(bool toLast)
+{
+    PosUi::ShowRows(DBGridEh3, [] { return SaleCart(Db()).Rows(); }, toLast);
 }
 
 void TFrm_CostCardMoney_Exit::LoadLines(const QString &costId)
 {
-    db::Result r;
-    try {
-        r = Db().query(QStringLiteral("select a.goodsiD,b.GoodsName,a.GoodsPrice,a.GoodsDisc,a.GoodsCount,a.GoodsDiscPrice,"
-                                      "a.SumPrice from T_GoodsCostDetailInfo a,D_GoodsStore b where a.CostID=? and "
-                                      "a.GoodsID=b.GOODSID "),
-                       {costId});
-    } catch (const db::DbError &) {
-    }
-    DBGridEh1->SetResult(r);
+    m_loadedCostId = costId;
+    const QString card = CardCode;
+    PosUi::ShowRows(DBGridEh1, [costId, card] {
+        // Only a sale of this card can be returned from.
+        return Returns::SaleRefusal(Db(), costId, card).isEmpty() ? Returns::ReturnableLines(Db(), costId) : db::Result();
+    });
 }
 
 void TFrm_CostCardMoney_Exit::RzBit_OkClick()
 {
     const QString costId = RzEd_CostID->text().trimmed();
+    QString refusal;
+    try {
+        refusal = Returns::SaleRefusal(Db(), costId, CardCode);
+        RzEd_CostDate->setText(Returns::SaleDate(Db(), costId));
+    } catch (const db::DbError &) {
+    }
     LoadLines(costId);
-    RzEd_CostDate->setText(
-        QueryLines(ConnectionString, QStringLiteral("select CostDate  from T_MemberCostInfo where CostID=?"), {costId}));
+    if (!refusal.isEmpty())
+        Messages::Info(refusal);
+    // The chosen lines belong to the consumption shown.
+    EmptyChosen();
+    RzEd_PayMoney->setText(QStringLiteral("0.00"));
+    ShowChosen(false);
 }
 
 void TFrm_CostCardMoney_Exit::RzBit_RightClick()
 {
     if (DBGridEh1->RowCount() == 0 || DBGridEh1->CurrentRow() < 0)
         return;
-    const double q = TextValue(Lab_Count->text());
-    const double bought = DBGridEh1->Value(QStringLiteral("GoodsCount")).asFloat();
-    if (q > bought) {
-        Messages::Info(QStringLiteral("退货数量超出了购买数量，不能退货！"));
+    const std::optional<double> q = PosUi::PositiveQuantity(Lab_Count, Returns::kBadQuantity);
+    if (!q)
+        return;
+    if (money::RoundQuantity(*q) > money::RoundQuantity(DBGridEh1->Value(QStringLiteral("GoodsCount")).asFloat())) {
+        Messages::Info(Returns::kTooMany);
         Lab_Count->setFocus();
         return;
     }
-    const QString goodsId = DBGridEh1->Value(QStringLiteral("goodsiD")).asString();
-    if (QueryExists(ConnectionString, QStringLiteral("select GoodsID from T_SaleGoodsTemp where GoodsID=?"), {goodsId})) {
-        Messages::Info(QStringLiteral("已存在退货列表中，不能再选择！"));
-        return;
-    }
-    const double discPrice = money::RoundCents(DBGridEh1->Value(QStringLiteral("GoodsDiscPrice")).asFloat());
+    CartLine line;
+    line.goodsId = DBGridEh1->Value(QStringLiteral("goodsiD")).asString();
+    line.goodsName = DBGridEh1->Value(QStringLiteral("GoodsName")).asString();
+    line.goodsPrice = DBGridEh1->Value(QStringLiteral("GoodsPrice")).asFloat();
+    line.goodsCount = *q;
+    line.goodsDisc = DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat();
+    line.goodsDiscPrice = money::RoundCents(DBGridEh1->Value(QStringLiteral("GoodsDiscPrice")).asFloat());
+    line.sumPrice = money::RoundCents(line.goodsDiscPrice * *q);
     try {
-        Db().exec(QStringLiteral("Insert into T_SaleGoodsTemp(GoodsID,CardID,GoodsName,GoodsPrice,GoodsCount,GoodsDisc,"
-                                 "GoodsDiscPrice,SumPrice) values(?,?,?,?,?,?,?,?)"),
-                  {goodsId, CardCode, DBGridEh1->Value(QStringLiteral("GoodsName")).asString(),
-                   DBGridEh1->Value(QStringLiteral("GoodsPrice")).asFloat(), q,
-                   DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat(), discPrice,
-                   money::RoundCents(discPrice * q)});
+        SaleCart cart(Db());
+        if (cart.Contains(line.goodsId)) {
+            Messages::Info(Returns::kTwice);
+            return;
+        }
+        cart.Add(CardCode, line);
+        RzEd_PayMoney->setText(money::FormatMoney(cart.Total()));
     } catch (const db::DbError &) {
     }
-    SaleCart::Show(DBGridEh3, true);
-    RzEd_PayMoney->setText(
-        QueryLines(ConnectionString, QStringLiteral("Select format(Sum(SumPrice),'0.00') as a1 from T_SaleGoodsTemp")));
+    ShowChosen(true);
 }
 
 void TFrm_CostCardMoney_Exit::RzBit_LeftClick()
 {
-    SaleCart::RemoveCurrent(DBGridEh3, RzEd_PayMoney);
+    if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
+        return;
+    const double sum = DBGridEh3->Value(QStringLiteral("SumPrice")).asFloat();
+    try {
+        SaleCart(Db()).Remove(DBGridEh3->Value(QStringLiteral("ID")).asInt());
+    } catch (const db::DbError &) {
+        return;
+    }
+    RzEd_PayMoney->setText(money::FormatMoney(money::SubtractCents(TextValue(RzEd_PayMoney->text()), sum)));
+    ShowChosen(false);
 }
 
 void TFrm_CostCardMoney_Exit::RzBit_CheckOutClick()
 {
-    if (DBGridEh3->RowCount() == 0) {
-        Messages::Info(QStringLiteral("没有选择退货商品，请选择"));
+    Returns::Request request;
+    request.card = CardCode;
+    request.saleCostId = m_loadedCostId;
+    request.amount = TextValue(RzEd_PayMoney->text());
+    request.remark = RzEd_PayRemark->text();
+    request.costStand = SysSet.CostStand;
+    try {
+        request.lines = SaleCart(Db()).Lines();
+    } catch (const db::DbError &) {
+    }
+    const Returns::Result plan = Returns::Check(Db(), request);
+    if (!plan.ok()) {
+        PosUi::ShowOutcome(plan);
         return;
     }
-    if (!Messages::Ask(QStringLiteral("你确定要退货处理吗？"), Messages::Icon::Question))
+    // A return reverses a sale: Enter keeps it.
+    if (!Messages::Ask(Returns::Confirmation(plan, cards::KindOf(MemberKind) == cards::StoredValueCard),
+                       Messages::Icon::Question, QMessageBox::No, this))
         return;
-    const QString rText = RzEd_PayMoney->text().trimmed().isEmpty() ? QStringLiteral("0") : RzEd_PayMoney->text();
-    const double R = TextValue(rText);
-    const QString card = CardCode;
-    const QString remark = RzEd_PayRemark->text();
-    try {
-        db::Database &d = Db();
-        db::Transaction tx(d);
-        const QString costId = NewCostID(d);
-        const db::Result lines = d.query(QStringLiteral("select * from T_SaleGoodsTemp order by ID"));
-        for (int i = 0; i < lines.rowCount(); ++i) {
-            auto v = [&](const char *c) { return lines.value(i, QString::fromLatin1(c)); };
-            const double count = v("GoodsCount").asFloat();
-            d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=GoodsCount+? where GoodsID=?"),
-                   {count, v("GoodsID").asString()});
-            d.exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,GoodsCount,"
-                                  "GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
-                   {costId, card, v("GoodsID").asString(), v("GoodsPrice").asFloat(), v("GoodsDisc").asFloat(), -count,
-                    v("GoodsDiscPrice").asFloat(), -v("SumPrice").asFloat(), CurUserCode});
-        }
-        if (MemberKind == QLatin1String("2")) {
-            d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate,IfMoney,IfExitGoods,CostMemo,"
-                                  "UserMan) values(?,?,?,Now(),0,1,?,?)"),
-                   {costId, card, -R, remark, CurUserCode});
-            d.exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney+?,HisSumMoney=HisSumMoney-?  where CodeID=?"),
-                   {R, R, card});
-        } else {
-            const int points = SaleRules::Points(R, SysSet.CostStand);
-            d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostScore,CostDate,IfMoney,CostMemo,"
-                                  "UserMan) values(?,?,?,?,Now(),0,?,?)"),
-                   {costId, card, -R, -points, remark, CurUserCode});
-            d.exec(QStringLiteral("update T_MemberInfo set memberScore=memberScore-?,HisSumMoney=HisSumMoney-?  "
-                                  "where CodeID=?"),
-                   {points, R, card});
-        }
-        frm_DM->WriteLog(QStringLiteral("会员卡：[%1] 退货金额为%2元").arg(card, rText));
-        tx.commit();
-    } catch (const db::DbError &) {
-        Messages::Error(QStringLiteral("退货不成功！"));
+    const Returns::Result done = Returns::Run(Db(), request);
+    if (!done.ok()) {
+        if (done.status == Outcome::Failed)
+            Messages::Show(done.message, QStringLiteral("提示"), Messages::Icon::Question);
+        else
+            PosUi::ShowOutcome(done);
         return;
     }
     Saved = true;
     close();
 }
 
+void TFrm_CostCardMoney_Exit::EmptyChosen()
+{
+    try {
+        SaleCart(Db()).Empty();
+    } catch (const db::DbError &) {
+    }
+}
+
 void TFrm_CostCardMoney_Exit::done(int r)
 {
-    m_chosen.Empty();
+    EmptyChosen();
     TfrmDialog::done(r);
 }

@@ -49,5 +49,8 @@ protected:
     void done(int r) override;
 
 private:
-    ScratchTable m_chosen{QStringLiteral("T_SaleGoodsTemp")};
+    void ShowChosen(bool toLast);
+    void EmptyChosen();
+
+    QString m_loadedCostId;   // the consumption whose lines are listed
 };

@@ -1,6 +1,7 @@
 #include "Ut_HYCost.h"
 #include "core/Money.h"
 #include "PosUi.h"
+#include "Reversal.h"
 #include "SaleRules.h"
 #include "Ut_BackCodeName.h"
 #include "Ut_CostCardCount.h"
@@ -8,6 +9,7 @@
 #include "Ut_CostCardMoney_Exit.h"
 #include "Ut_SocreExGoods.h"
 
+#include "core/CardKind.h"
 #include "core/Clock.h"
 #include "core/DBGridEh.h"
 #include "core/DM.h"
@@ -357,15 +359,17 @@ void TFrm_HYCost::LoadCard(const QString &code)
     m_sumScore = qint64(f("SumScore").asFloat());
     m_canUpgrade = f("CardIfUpGrade").asBool();
     m_kind = f("memberKind").asString().trimmed();
+    const std::optional<cards::CardKind> kind = cards::KindOf(m_kind);
 
     const double his = f("hisSumMoney").asFloat();
     RzMemo_Less->clear();
-    if (m_kind != QLatin1String("3")) {
+    if (kind != cards::CountCard) {
         RzEd_CardMoney->setText(money::FormatMoney(m_balance));
         RzEd_CardSum->setText(money::FormatMoney(his));
         RzLab_Money->setText(QStringLiteral("当前余额："));
         RzLabel6->setText(QStringLiteral("累计消费："));
-        if (m_kind == QLatin1String("2") && SysSet.IfUse_Balance == QLatin1String("1") && m_balance < SysSet.LessMoney)
+        if (kind == cards::StoredValueCard && SysSet.IfUse_Balance == QLatin1String("1")
+            && money::RoundCents(m_balance) < money::RoundCents(SysSet.LessMoney))
             RzMemo_Less->setPlainText(QStringLiteral("你的卡内余额已经少于") + money::PlainNumber(SysSet.LessMoney)
                                       + QStringLiteral("元,请充值!"));
     } else {
@@ -387,7 +391,7 @@ void TFrm_HYCost::LoadCard(const QString &code)
     } else {
         RzLab_NoUse->hide();
         RzBit_Add->setEnabled(frm_DM->HasRight(QStringLiteral("08")));
-        if (!RzBit_ExitGoods->isEnabled() && frm_DM->HasRight(QStringLiteral("10")) && m_kind != QLatin1String("3"))
+        if (!RzBit_ExitGoods->isEnabled() && frm_DM->HasRight(QStringLiteral("10")) && kind != cards::CountCard)
             RzBit_ExitGoods->setEnabled(true);
         if (code == kNoCard)
             RzBit_ExChangeGoods->setEnabled(false);
@@ -451,7 +455,7 @@ void TFrm_HYCost::UpdateExitGoodsState()
         RzBit_ExitGoods->setEnabled(false);
         return;
     }
-    const bool cardAllows = !m_loaded || (!m_blocked && m_kind != QLatin1String("3"));
+    const bool cardAllows = !m_loaded || (!m_blocked && cards::KindOf(m_kind) != cards::CountCard);
     RzBit_ExitGoods->setEnabled(frm_DM->HasRight(QStringLiteral("10")) && cardAllows);
 }
 
@@ -479,7 +483,7 @@ void TFrm_HYCost::RzBit_AddClick()
         && !TFrm_PutOutPassWord::Ask(m_password, this))
         return;
     bool saved = false;
-    if (m_kind != QLatin1String("3")) {
+    if (cards::KindOf(m_kind) != cards::CountCard) {
         QPointer<TFrm_CostCardMoney> dlg = new TFrm_CostCardMoney(this);
         dlg->CardCode = m_code;
         dlg->MemberRate = m_rateText == QStringLiteral("不打") ? QStringLiteral("1") : m_rateText;
@@ -573,58 +577,11 @@ void TFrm_HYCost::NP_DeleteCostClick()
 {
     if (DBGridEh1->RowCount() == 0 || DBGridEh1->CurrentRow() < 0)
         return;
-    if (Messages::Show(QStringLiteral("你确定要删除当前消费吗？"), QStringLiteral("提示"), Messages::Icon::Question,
-                       QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    if (!Messages::AskToDelete(Reversal::kQuestion, this))
         return;
-    const QString costId = DBGridEh1->Value(QStringLiteral("CostID")).asString();
-    const QString card = m_historyCode;
-    const double money = DBGridEh1->Value(QStringLiteral("CostMoney")).asFloat();
-    const double score = double(qint64(DBGridEh1->Value(QStringLiteral("CostScore")).asFloat()));
-    const int ifMoney = int(DBGridEh1->Value(QStringLiteral("IfMoney")).asInt());
-    const double cash = DBGridEh1->Value(QStringLiteral("XJJN")).asFloat();
-    const bool returnRecord = DBGridEh1->Value(QStringLiteral("ifExitGoods")).asInt() == 1;
-    try {
-        db::Database &d = Db();
-        db::Transaction tx(d);
-        const db::Result lines =
-            d.query(QStringLiteral("select * from T_GoodsCostDetailInfo   where CostID=?"), {costId});
-        for (int i = 0; i < lines.rowCount(); ++i)
-            d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=GoodsCount+? where GoodsID=?"),
-                   {lines.value(i, QStringLiteral("GoodsCount")).asFloat(),
-                    lines.value(i, QStringLiteral("GoodsId")).asString()});
-        d.exec(QStringLiteral(" Delete from  T_GoodsCostDetailInfo   where CostID=?"), {costId});
-        d.exec(QStringLiteral("Delete from  T_MemberCostInfo  where CostID=?"), {costId});
-        QString logText;
-        if (m_kind == QLatin1String("3")) {
-            d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,curMoney=curMoney+? where CodeID=?"),
-                   {money, money, card});
-            logText = QStringLiteral("删除消费信息 会员卡号：[%1],消费次数为：%2次").arg(card, money::PlainNumber(money));
-        } else {
-            if (m_kind == QLatin1String("1")) {
-                d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,memberScore=memberScore-? "
-                                      "where CodeID=?"),
-                       {money, score, card});
-            } else if (ifMoney == 1 && !returnRecord) {
-                // Paid in cash: the balance was never touched, the points were awarded.
-                d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,memberScore=memberScore-? "
-                                      "where CodeID=?"),
-                       {money, score, card});
-            } else if (ifMoney == 2 && !returnRecord) {
-                // Balance plus cash: only the card part goes back; the totals grew by the cash part.
-                d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,curMoney=curMoney+?,"
-                                      "memberScore=memberScore-? where CodeID=?"),
-                       {cash, money::RoundCents(money - cash), score, card});
-            } else {
-                d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,curMoney=curMoney+? where CodeID=?"),
-                       {money, money, card});
-            }
-            logText = QStringLiteral("删除消费信息 会员卡号：[%1],消费金额为：%2元").arg(card, money::PlainNumber(money));
-        }
-        frm_DM->WriteLog(logText);
-        tx.commit();
-    } catch (const db::DbError &) {
-        Messages::Error(QStringLiteral("删除消费失败！"));
+    const Reversal::Result r = Reversal::Run(Db(), DBGridEh1->Value(QStringLiteral("CostID")).asString());
+    if (!r.ok()) {
+        PosUi::ShowOutcome(r);
         return;
     }
     LoadCard(m_code);

@@ -1,4 +1,6 @@
 #include "Ut_SocreExGoods.h"
+#include "Exchange.h"
+#include "SaleCart.h"
 #include "core/Money.h"
 #include "PosUi.h"
 #include "SaleRules.h"
@@ -7,7 +9,6 @@
 #include "core/DM.h"
 #include "core/Messages.h"
 #include "core/Routines.h"
-#include "members/CardRules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,16 +16,14 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-namespace {
-const QString kNotEnough = QStringLiteral("您的会员积分不够，无法兑换！");
-}
-
 TFrm_SocreExGoods::TFrm_SocreExGoods(QWidget *parent) : TfrmDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_SocreExGoods"));
     SetTitle(QStringLiteral("积分兑换商品"));
     setWindowTitle(QString());
     resize(820, 600);
+    // An exchange starts empty, whatever an earlier run left behind.
+    EmptyList();
 
     auto *root = new QVBoxLayout(Body());
     auto *card = new QGroupBox(QStringLiteral("会员卡信息"), Body());
@@ -134,8 +133,11 @@ void TFrm_SocreExGoods::showEvent(QShowEvent *event)
 
 double TFrm_SocreExGoods::ListScore() const
 {
-    return money::TextValue(QueryLines(
-        ConnectionString, QStringLiteral("select IIf(isnull(sum(Score)),0,sum(Score)) from T_ScoreExGoodsTemp")));
+    try {
+        return ExchangeCart(Db()).Total();
+    } catch (const db::DbError &) {
+        return 0;
+    }
 }
 
 void TFrm_SocreExGoods::SetAvailable(qint64 v)
@@ -176,13 +178,7 @@ void TFrm_SocreExGoods::Lab_QueryChange()
 
 void TFrm_SocreExGoods::ReloadList()
 {
-    db::Result r;
-    try {
-        r = Db().query(QStringLiteral("select GoodsID,(select GoodsName from D_ExchangeGoods b where a.GoodsID=b.Code) as "
-                                      "GoodsName, ExCount,Score,OneScore from T_ScoreExGoodsTemp a "));
-    } catch (const db::DbError &) {
-    }
-    DBGridEh3->SetResult(r);
+    PosUi::ShowRows(DBGridEh3, [] { return ExchangeCart(Db()).Rows(); });
 }
 
 void TFrm_SocreExGoods::RzBit_RightClick()
@@ -191,18 +187,12 @@ void TFrm_SocreExGoods::RzBit_RightClick()
         return;
     const qint64 e = qint64(DBGridEh1->Value(QStringLiteral("ExScore")).asFloat());
     if (m_available < e) {
-        Messages::Info(kNotEnough);
+        Messages::Info(Exchange::kNotEnough);
         return;
     }
-    const QString code = DBGridEh1->Value(QStringLiteral("Code")).asString();
     SetAvailable(m_score - e - qint64(ListScore()));
     try {
-        if (QueryExists(ConnectionString, QStringLiteral("select GoodsID from T_ScoreExGoodsTemp where GoodsID=?"), {code}))
-            Db().exec(QStringLiteral("update  T_ScoreExGoodsTemp set ExCount=ExCount+1,Score=Score+? where GoodsID=?"),
-                      {e, code});
-        else
-            Db().exec(QStringLiteral("Insert into T_ScoreExGoodsTemp(GoodsID,ExCount,Score,OneScore) values(?,1,?,?)"),
-                      {code, e, e});
+        ExchangeCart(Db()).AddPiece(DBGridEh1->Value(QStringLiteral("Code")).asString(), double(e));
     } catch (const db::DbError &) {
     }
     ReloadList();
@@ -212,17 +202,19 @@ void TFrm_SocreExGoods::RzBit_ModiClick()
 {
     if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
         return;
-    const qint64 n = money::TextValue(Lab_ExCount->text(), 1);
+    const std::optional<double> pieces = PosUi::PositiveQuantity(Lab_ExCount, Exchange::kBadPieces);
+    if (!pieces)
+        return;
+    const qint64 n = qint64(*pieces);
     const qint64 one = qint64(DBGridEh3->Value(QStringLiteral("OneScore")).asFloat());
     const qint64 d = one * (n - qint64(DBGridEh3->Value(QStringLiteral("ExCount")).asFloat()));
     if (m_available < d) {
-        Messages::Info(kNotEnough);
+        Messages::Info(Exchange::kNotEnough);
         return;
     }
     SetAvailable(m_available - d);
     try {
-        Db().exec(QStringLiteral("Update  T_ScoreExGoodsTemp  set ExCount=?,Score=? where GoodsID=?"),
-                  {n, n * one, DBGridEh3->Value(QStringLiteral("GoodsID")).asString()});
+        ExchangeCart(Db()).SetPieces(DBGridEh3->Value(QStringLiteral("GoodsID")).asString(), double(n), double(one));
     } catch (const db::DbError &) {
     }
     ReloadList();
@@ -234,8 +226,7 @@ void TFrm_SocreExGoods::RzBit_LeftClick()
         return;
     SetAvailable(m_available + qint64(DBGridEh3->Value(QStringLiteral("Score")).asFloat()));
     try {
-        Db().exec(QStringLiteral("Delete from  T_ScoreExGoodsTemp  where GoodsID=?"),
-                  {DBGridEh3->Value(QStringLiteral("GoodsID")).asString()});
+        ExchangeCart(Db()).Remove(DBGridEh3->Value(QStringLiteral("GoodsID")).asString());
     } catch (const db::DbError &) {
     }
     ReloadList();
@@ -247,39 +238,34 @@ void TFrm_SocreExGoods::RzBit_OKClick()
         return;
     if (!Messages::Ask(QStringLiteral("你确定要兑换当前商品吗?")))
         return;
-    const qint64 total = qint64(ListScore());
-    if (m_score < total) {
-        Messages::Info(kNotEnough);
-        return;
-    }
+    Exchange::Request request{CardCode, {}};
     try {
-        db::Database &d = Db();
-        db::Transaction tx(d);
-        const db::Result list = d.query(QStringLiteral("select * from T_ScoreExGoodsTemp"));
-        for (int i = 0; i < list.rowCount(); ++i) {
-            const QString goods = list.value(i, QStringLiteral("GoodsID")).asString();
-            const double count = list.value(i, QStringLiteral("ExCount")).asFloat();
-            d.exec(QStringLiteral("Insert into T_ScoreExGoods(cardID,GoodsID,ExCount,Score,ExDate,UserMan) "
-                                  "values(?,?,?,?,Now(),?)"),
-                   {CardCode, goods, count, list.value(i, QStringLiteral("Score")).asFloat(), CurUserCode});
-            d.exec(QStringLiteral("Update D_ExchangeGoods set GoodsCount=GoodsCount-? where Code=?"), {count, goods});
-        }
-        d.exec(QStringLiteral("Update T_MemberInfo set memberScore=? where CodeID=?"), {m_score - total, CardCode});
-        d.exec(QStringLiteral("Delete from T_ScoreExGoodsTemp"));
-        tx.commit();
+        request.lines = ExchangeCart(Db()).Lines();
     } catch (const db::DbError &) {
-        Messages::Error(QStringLiteral("积分兑换失败！"));
+    }
+    const Exchange::Result r = Exchange::Run(Db(), request);
+    if (!r.ok()) {
+        PosUi::ShowOutcome(r);
         return;
     }
-    m_score -= total;
+    EmptyList();
+    m_score = qint64(r.scoreLeft);
     SetAvailable(m_score);
     Lab_QueryChange();
     LoadPastExchanges();
     ReloadList();
 }
 
+void TFrm_SocreExGoods::EmptyList()
+{
+    try {
+        ExchangeCart(Db()).Empty();
+    } catch (const db::DbError &) {
+    }
+}
+
 void TFrm_SocreExGoods::done(int r)
 {
-    m_list.Empty();
+    EmptyList();
     TfrmDialog::done(r);
 }

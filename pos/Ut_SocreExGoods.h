@@ -51,9 +51,10 @@ private:
     void ReloadList();
     void SetAvailable(qint64 v);
     double ListScore() const;   // points of the exchange list
+    void EmptyList();
 
     qint64 m_score = 0;       // S
     qint64 m_available = 0;   // S minus the list
     bool m_started = false;
-    ScratchTable m_list{QStringLiteral("T_ScoreExGoodsTemp")};
+
 };

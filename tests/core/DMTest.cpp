@@ -104,3 +104,26 @@ TEST(DMStartTest, UnopenableDatabaseFails)
     }
     EXPECT_EQ(frm_DM, nullptr);
 }
+
+TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
+{
+    EXPECT_EQ(SchemaVersion(db()), kSchemaVersion) << "the delivered file carries the version";
+    db().exec(QStringLiteral("insert into T_MemberCostInfo(CostID,CardID,CostMoney) values('20260101000000','0000',5)"));
+    // The file as it was before returns named their sale: no ExitCostID, no version.
+    db().execScript(QStringLiteral(
+        "CREATE TABLE T_Old AS SELECT CostID,CardID,CostMoney,CostScore,CostDate,CostMemo,IfMoney,XJJN,IfExitGoods,"
+        "UserMan,SumMoney FROM T_MemberCostInfo;"
+        "DROP TABLE T_MemberCostInfo; ALTER TABLE T_Old RENAME TO T_MemberCostInfo; PRAGMA user_version = 0;"));
+    EXPECT_THROW(db().query(QStringLiteral("select ExitCostID from T_MemberCostInfo")), db::DbError);
+
+    Restart();
+    EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+    const db::Result r = db().query(QStringLiteral("select CostMoney,ExitCostID from T_MemberCostInfo"));
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, 0).asFloat(), 5);
+    EXPECT_TRUE(r.value(0, 1).isNull());
+
+    // A current file opens unchanged.
+    Restart();
+    EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+}

@@ -52,10 +52,10 @@ TEST(SaleRules, PointsRoundHalfToEvenThenDivideWhole)
 
 TEST(SaleRules, PathsAndBalancePlusCashSplit)
 {
-    EXPECT_EQ(ChoosePath(QStringLiteral("1"), true, true), PayPath::PlainSale);
-    EXPECT_EQ(ChoosePath(QStringLiteral("2"), false, true), PayPath::CardPayment);
-    EXPECT_EQ(ChoosePath(QStringLiteral("2"), true, false), PayPath::CashOnly);
-    EXPECT_EQ(ChoosePath(QStringLiteral("2"), true, true), PayPath::BalancePlusCash);
+    EXPECT_EQ(ChoosePath(cards::DiscountCard, true, true), PayPath::PlainSale);
+    EXPECT_EQ(ChoosePath(cards::StoredValueCard, false, true), PayPath::CardPayment);
+    EXPECT_EQ(ChoosePath(cards::StoredValueCard, true, false), PayPath::CashOnly);
+    EXPECT_EQ(ChoosePath(cards::StoredValueCard, true, true), PayPath::BalancePlusCash);
     EXPECT_EQ(IfMoneyCode(PayPath::BalancePlusCash), 2);
 
     const BalanceCashSplit s = SplitBalanceCash(50, 30);

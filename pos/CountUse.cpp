@@ -1,0 +1,42 @@
+#include "CountUse.h"
+
+#include "core/CardKind.h"
+#include "core/DM.h"
+
+namespace CountUse {
+
+Result Run(db::Database &d, const Request &q)
+{
+    Result r;
+    if (q.uses <= 0) {
+        r.Refuse(kNoUses);
+        return r;
+    }
+    try {
+        db::Transaction tx(d);
+        const db::Result m = d.query(
+            QStringLiteral("select memberKind,IIF(isnull(CurMoney),0,CurMoney) from T_MemberInfo where CodeID=?"), {q.card});
+        if (m.isEmpty() || cards::KindOf(m.value(0, 0).asString()) != cards::CountCard) {
+            r.Refuse(kNotCountCard);
+            return r;
+        }
+        if (double(q.uses) > m.value(0, 1).asFloat()) {
+            r.Refuse(kTooMany);
+            return r;
+        }
+        r.costId = NewCostID(d);
+        d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate,CostMemo,ifmoney,userMan) "
+                              "values(?,?,?,Now(),?,0,?)"),
+               {r.costId, q.card, q.uses, q.remark, CurUserCode});
+        d.exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney-?,HisSumMoney=HisSumMoney+?  where CodeID=?"),
+               {q.uses, q.uses, q.card});
+        WriteLogTo(d, QStringLiteral("会员卡：[%1] 消费%2次").arg(q.card).arg(q.uses));
+        tx.commit();
+    } catch (const db::DbError &) {
+        r = Result();
+        r.Fail(kFailed);
+    }
+    return r;
+}
+
+} // namespace CountUse

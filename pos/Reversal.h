@@ -1,0 +1,23 @@
+#pragma once
+// Deleting a consumption at the desk: its goods go back into stock (out again for a
+// return), its rows go, and the member's totals get exactly what the consumption
+// changed undone, in one transaction.
+
+#include "PosData.h"
+
+#include <QString>
+
+namespace Reversal {
+
+inline const QString kQuestion = QStringLiteral("你确定要删除当前消费吗？");
+inline const QString kNotFound = QStringLiteral("没有找到此消费记录！");
+inline const QString kFailed = QStringLiteral("删除消费失败！");
+
+struct Result : Outcome {
+    QString card;
+    QString logText;
+};
+
+Result Run(db::Database &d, const QString &costId);
+
+} // namespace Reversal
