@@ -20,6 +20,10 @@ Result Run(db::Database &d, const QString &costId)
             r.Refuse(kNotFound);
             return r;
         }
+        if (!d.query(QStringLiteral("select top 1 CostID from T_MemberCostInfo where ExitCostID=?"), {costId}).isEmpty()) {
+            r.Refuse(kHasReturns);
+            return r;
+        }
         r.card = h.value(0, QStringLiteral("CardID")).asString();
         const auto kind = cards::KindOf(h.value(0, QStringLiteral("memberKind")).asString());
         const double money = money::RoundCents(h.value(0, QStringLiteral("CostMoney")).asFloat());

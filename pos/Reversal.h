@@ -12,6 +12,8 @@ namespace Reversal {
 inline const QString kQuestion = QStringLiteral("你确定要删除当前消费吗？");
 inline const QString kNotFound = QStringLiteral("没有找到此消费记录！");
 inline const QString kFailed = QStringLiteral("删除消费失败！");
+// Deleting a sale would give back its whole amount while its returns already gave part.
+inline const QString kHasReturns = QStringLiteral("此消费已有退货记录，请先删除它的退货记录！");
 
 struct Result : Outcome {
     QString card;

@@ -417,6 +417,12 @@ TEST_F(OperationsTest, AReturnGivesTheMoneyBackTheWayTheSaleWasPaid)
     EXPECT_EQ(MemberValue(QStringLiteral("HisSumMoney"), QStringLiteral("BC")), 0);
     EXPECT_EQ(LastLog(), QStringLiteral("会员卡：[BC] 退货金额为20.00元(储值卡+现金退款)其中现金：0.00元"));
 
+    // The sale cannot go while its returns stand: it would pay the returned part twice.
+    const Reversal::Result early = Reversal::Run(db(), sale.costId);
+    EXPECT_EQ(early.status, Outcome::Refused);
+    EXPECT_EQ(early.message, Reversal::kHasReturns);
+    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("BC")), 30);
+
     // Deleting both returns puts the member back where the sale left it.
     ASSERT_TRUE(Reversal::Run(db(), rest.costId).ok());
     ASSERT_TRUE(Reversal::Run(db(), r.costId).ok());
