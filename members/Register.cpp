@@ -7,7 +7,9 @@
 #include "Ut_MemberAdd.h"
 #include "Ut_PutOutPassWord.h"
 #include "Ut_TakePhoto.h"
+#include "core/CardKind.h"
 #include "core/DM.h"
+#include "core/Money.h"
 #include "core/Routines.h"
 #include "core/ScreenRegistry.h"
 
@@ -44,7 +46,7 @@ void RegisterMemberScreens()
         static_cast<TFrm_TakePhoto *>(d)->PhotoCode = QStringLiteral("1001");
     });
     Screens::Register(QStringLiteral("TFrm_MemberAdd"), factory<TFrm_MemberAdd>(), [](TfrmDialog *d) {
-        const db::Result m = DemoMember(2);
+        const db::Result m = DemoMember(cards::StoredValueCard);
         if (m.isEmpty())
             return;
         auto *editor = static_cast<TFrm_MemberAdd *>(d);
@@ -58,8 +60,8 @@ void RegisterMemberScreens()
     });
     Screens::Register(QStringLiteral("Tfrm_ChangeCard"), factory<Tfrm_ChangeCard>(), [](TfrmDialog *d) {
         auto *dlg = static_cast<Tfrm_ChangeCard *>(d);
-        const db::Result m = DemoMember(2);
-        dlg->MemberKind = QStringLiteral("2");
+        const db::Result m = DemoMember(cards::StoredValueCard);
+        dlg->MemberKind = QString::number(cards::StoredValueCard);
         if (m.isEmpty())
             return;
         auto text = [&](const char *c) { return m.value(0, QString::fromLatin1(c)).asString().trimmed(); };
@@ -69,21 +71,20 @@ void RegisterMemberScreens()
         dlg->RzEd_CardLevel->setText(QueryLines(ConnectionString,
                                                 QStringLiteral("select UserName from D_MemberLevel where ID=?"),
                                                 {text("CardLevel")}));
-        dlg->RzEd_CardMoney->setText(QString::number(m.value(0, QStringLiteral("CurMoney")).asFloat(), 'f', 2));
-        dlg->RzEd_CardSum->setText(QString::number(m.value(0, QStringLiteral("HisSumMoney")).asFloat(), 'f', 2));
+        dlg->RzEd_CardMoney->setText(money::FormatMoney(m.value(0, QStringLiteral("CurMoney")).asFloat()));
+        dlg->RzEd_CardSum->setText(money::FormatMoney(m.value(0, QStringLiteral("HisSumMoney")).asFloat()));
     });
     Screens::Register(QStringLiteral("TFrm_CardCost"), factory<TFrm_CardCost>(), [](TfrmDialog *d) {
         auto *dlg = static_cast<TFrm_CardCost *>(d);
-        const db::Result m = DemoMember(2);
-        dlg->MemberKind = QStringLiteral("2");
+        const db::Result m = DemoMember(cards::StoredValueCard);
+        dlg->MemberKind = QString::number(cards::StoredValueCard);
         if (m.isEmpty())
             return;
         auto text = [&](const char *c) { return m.value(0, QString::fromLatin1(c)).asString().trimmed(); };
         dlg->StyleCode = text("CheapMode");
-        dlg->Balance = m.value(0, QStringLiteral("CurMoney")).asFloat();
         dlg->RzEd_cardID->setText(text("CodeID"));
         dlg->RzEd_Name->setText(text("memberName"));
-        dlg->RzEd_Money->setText(QString::number(dlg->Balance, 'f', 2));
+        dlg->RzEd_Money->setText(money::FormatMoney(m.value(0, QStringLiteral("CurMoney")).asFloat()));
         dlg->RzEd_Style->setText(QueryLines(ConnectionString,
                                             QStringLiteral("select ReMark from D_CardCheapStyle where CheapID=?"),
                                             {dlg->StyleCode}));

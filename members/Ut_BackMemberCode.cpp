@@ -1,8 +1,8 @@
 #include "Ut_BackMemberCode.h"
 #include "FormHelpers.h"
+#include "MemberSearch.h"
 #include "core/DBGridEh.h"
 #include "core/DM.h"
-#include "core/Routines.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,24 +59,20 @@ void TFrm_BackMemberCode::showEvent(QShowEvent *event)
     DBGridEh1->View()->setFocus();
 }
 
+using namespace members;
+
 void TFrm_BackMemberCode::ReadList()
 {
     QString sql = QStringLiteral("select (select stateName from D_MemberCardstate c where  a.CurState=c.stateId) as stateName,"
                                  "CodeID,memberName,AddDate,sex from T_MemberInfo a  where 1=1");
-    QVariantList params;
     const QString text = Lab_Query->text();
-    if (text.isEmpty()) {
-        if (TransferMode)
-            sql += QStringLiteral(" and memberKind=2 and CurState=1");
-    } else {
-        sql += QStringLiteral(" and (codeID like ? or memberName like ? or Spell like ? )");
-        const QString pattern = LikeContains(text);
-        params << pattern << pattern << pattern;
-        if (TransferMode)
-            sql += QStringLiteral(" and memberKind=2");
-    }
+    const SearchCondition match = MemberSearch(text, ByCard | ByName | BySpell);
+    sql += match.sql;
+    // Until a text is typed the transfer lookup offers only stored-value cards in use.
+    if (TransferMode)
+        sql += text.isEmpty() ? QStringLiteral(" and memberKind=2 and CurState=1") : QStringLiteral(" and memberKind=2");
     try {
-        DBGridEh1->SetResult(Db().query(sql, params));
+        DBGridEh1->SetResult(Db().query(sql, match.params));
     } catch (const db::DbError &) {
         DBGridEh1->SetResult(db::Result());
     }
