@@ -3,8 +3,10 @@
 #include "CardRules.h"
 #include "FormHelpers.h"
 #include "MemberSearch.h"
+#include "Ut_AutoPay.h"
 #include "Ut_CardCost.h"
 #include "Ut_ChangeCard.h"
+#include "Ut_DiscToCostCard.h"
 #include "Ut_MemberAdd.h"
 #include "Ut_PutOutPassWord.h"
 #include "core/DBGridEh.h"
@@ -397,7 +399,16 @@ void TFrm_HYManage::RzBit_ChangeMoneyClick()
 {
     if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能转帐！")))
         return;
-    Messages::Info(QStringLiteral("该功能尚未开放"));
+    const QString card = Card();
+    const int row = DBGridEh1->CurrentRow();
+    auto dlg = std::make_unique<TFrm_AutoPay>(this);
+    dlg->RzEd_CardID->setText(card);
+    dlg->RzEd_CardName->setText(Text("memberName"));
+    dlg->RzEd_CardMoney->setText(MoneyText(row, QStringLiteral("curMoney1")));
+    dlg->RzEd_CardSum->setText(MoneyText(row, QStringLiteral("hisSumMoney1")));
+    Messages::Exec(dlg.get());
+    if (dlg->Saved)
+        ReadList(card);
 }
 
 void TFrm_HYManage::RzBit_InputMoneyClick()
@@ -414,9 +425,16 @@ void TFrm_HYManage::RzBit_InputMoneyClick()
     const QString kind = Text("memberKind");
     if (kind.toInt() == cards::DiscountCard) {
         if (Messages::Show(QStringLiteral("你要把折扣卡转成储值卡或者计次卡吗？"), QStringLiteral("提示"),
-                           Messages::Icon::Information, QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes)
-            Messages::Info(QStringLiteral("该功能尚未开放"));
+                           Messages::Icon::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes) {
+            const int row = DBGridEh1->CurrentRow();
+            auto dlg = std::make_unique<TFrm_DiscToCostCard>(this);
+            dlg->RzEd_CardID->setText(card);
+            dlg->RzEd_CardName->setText(Text("memberName"));
+            dlg->RzEd_CardMoney->setText(MoneyText(row, QStringLiteral("curMoney1")));
+            dlg->RzEd_CardSum->setText(MoneyText(row, QStringLiteral("hisSumMoney1")));
+            Messages::Exec(dlg.get());
+        }
         ReadList(card);
         return;
     }

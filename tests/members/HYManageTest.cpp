@@ -241,9 +241,10 @@ TEST_F(HYManageTest, ClearPasswordAndDiscountCardRecharge)
     EXPECT_TRUE(Logged(QStringLiteral("会员卡号：[1001] 密码被清空！")));
 
     Select(s.get(), "1002");
+    messages.dialogs["TFrm_DiscToCostCard"] = [](QDialog *) { return int(QDialog::Rejected); };
     s->RzBit_InputMoney->click();
     EXPECT_TRUE(messages.wasShown(QStringLiteral("你要把折扣卡转成储值卡或者计次卡吗？")));
-    EXPECT_EQ(messages.lastText(), QStringLiteral("该功能尚未开放"));
+    EXPECT_TRUE(messages.executedDialogs.contains(QStringLiteral("TFrm_DiscToCostCard")));
 }
 
 TEST_F(HYManageTest, AddOpensTheEditorAndReopensTheList)
