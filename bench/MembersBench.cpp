@@ -3,7 +3,10 @@
 
 #include "BenchSupport.h"
 
+#include "members/Ut_CZManage.h"
 #include "members/Ut_HYManage.h"
+
+#include <QDate>
 
 
 namespace {
@@ -58,6 +61,42 @@ void Raw_MemberList(benchmark::State &state, const char *text, int cardState)
     state.counters["rows"] = rows;
 }
 
+// The recharge records of the last year, as the records screen queries them.
+void Jet_RechargeRecords(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const QDate today = QDate::currentDate();
+    const TFrm_CZManage::ListQuery q = TFrm_CZManage::BuildQuery(today.addYears(-1), today, QStringLiteral("9999"), {});
+    int rows = 0;
+    for (auto _ : state) {
+        rows = shop->query(q.sql, q.params).rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void Raw_RechargeRecords(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const QDate today = QDate::currentDate();
+    const QByteArray sql =
+        QStringLiteral("SELECT a.ID,a.CardID,a.PayMoney,a.PayDate,a.CheapMoney,CAST(IFNULL(a.CurScore,0) AS REAL),"
+                       "(SELECT CardKind FROM D_MemberCardKind e WHERE b.memberKind=e.CardId),"
+                       "(SELECT UserName FROM D_MemberLevel d WHERE d.ID=b.CardLevel),"
+                       "CASE WHEN b.memberKind=3 THEN a.PutMoney ELSE round(a.PutMoney,2) END,b.memberName,a.UserMan,"
+                       "b.memberKind FROM T_CardPutMoney a, T_MemberInfo b WHERE a.CardID=b.CodeID AND b.memberKind<>1 "
+                       "AND a.PayDate>='%1' AND a.PayDate<'%2' ORDER BY a.PayDate DESC")
+            .arg(today.addYears(-1).toString(QStringLiteral("yyyy-MM-dd")),
+                 today.addDays(1).toString(QStringLiteral("yyyy-MM-dd")))
+            .toUtf8();
+    int rows = 0;
+    for (auto _ : state) {
+        rows = RunRawSqlite(sql.constData());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
 } // namespace
 
 // A card or mobile fragment, a name fragment, pinyin initials, a state filter, and the
@@ -72,3 +111,5 @@ BENCHMARK_CAPTURE(Jet_MemberList, lost, "", 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Raw_MemberList, lost, "", 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jet_MemberList, all, "", 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Raw_MemberList, all, "", 0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Jet_RechargeRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_RechargeRecords)->Unit(benchmark::kMillisecond);

@@ -130,7 +130,8 @@ void RegisterMemberScreens()
         try {
             r = Db().query(QStringLiteral("select top 1 a.ID,a.CardID,a.PayMoney,a.CheapMoney,b.memberName,b.memberKind,"
                                           "b.CheapMode,b.CurMoney from T_CardPutMoney a,T_MemberInfo b "
-                                          "where a.CardID=b.CodeID and b.memberKind=2 order by a.PayDate desc"));
+                                          "where a.CardID=b.CodeID and b.memberKind=? order by a.PayDate desc"),
+                           {int(cards::StoredValueCard)});
         } catch (const db::DbError &) {
         }
         if (r.isEmpty())

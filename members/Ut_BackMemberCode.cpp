@@ -1,6 +1,7 @@
 #include "Ut_BackMemberCode.h"
 #include "FormHelpers.h"
 #include "MemberSearch.h"
+#include "core/CardKind.h"
 #include "core/DBGridEh.h"
 #include "core/DM.h"
 
@@ -70,7 +71,8 @@ void TFrm_BackMemberCode::ReadList()
     sql += match.sql;
     // Until a text is typed the transfer lookup offers only stored-value cards in use.
     if (TransferMode)
-        sql += text.isEmpty() ? QStringLiteral(" and memberKind=2 and CurState=1") : QStringLiteral(" and memberKind=2");
+        sql += QStringLiteral(" and memberKind=%1").arg(int(cards::StoredValueCard))
+             + (text.isEmpty() ? QStringLiteral(" and CurState=1") : QString());
     try {
         DBGridEh1->SetResult(Db().query(sql, match.params));
     } catch (const db::DbError &) {

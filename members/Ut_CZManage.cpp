@@ -49,9 +49,10 @@ TFrm_CZManage::ListQuery TFrm_CZManage::BuildQuery(const QDate &from, const QDat
                                                   const QString &card)
 {
     // A range on the stored date text uses the index; both days are included whole.
-    ListQuery q{QString::fromUtf8(kListSql) + QStringLiteral(" where a.cardID=b.CodeID and b.memberKind<>1 "
+    ListQuery q{QString::fromUtf8(kListSql) + QStringLiteral(" where a.cardID=b.CodeID and b.memberKind<>? "
                                                               " and a.PayDate>=? and a.PayDate<?"),
-                {from.toString(QStringLiteral("yyyy-MM-dd")), to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))}};
+                {int(cards::DiscountCard), from.toString(QStringLiteral("yyyy-MM-dd")),
+                 to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))}};
     if (!operatorValue.isEmpty() && operatorValue != QLatin1String("9999")) {
         q.sql += QStringLiteral(" and a.UserMan=?");
         q.params << operatorValue;

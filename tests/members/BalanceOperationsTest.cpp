@@ -66,6 +66,21 @@ TEST_F(BalanceOperationsTest, TransferTakesTheBalancesAtConfirmation)
               "转入的金额不能大于\"当前余额\"！");
 }
 
+TEST_F(BalanceOperationsTest, AFailedTransferLeavesBothBalancesAndNoLogLine)
+{
+    AddMember({.card = "1001", .money = 200});
+    AddMember({.card = "2001", .money = 50});
+    // The target is credited first; the source then fails.
+    db().execScript("CREATE TEMP TRIGGER fail_source BEFORE UPDATE ON T_MemberInfo WHEN old.CodeID='1001' "
+                    "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+    const int logs = LogLines();
+    const members::TransferResult r = members::TransferBalance(db(), {"1001", "2001", 80});
+    EXPECT_EQ(r.outcome.status, Outcome::Failed);
+    EXPECT_EQ(Money("1001"), 200);
+    EXPECT_EQ(Money("2001"), 50);
+    EXPECT_EQ(LogLines(), logs);
+}
+
 TEST_F(BalanceOperationsTest, ConversionCases)
 {
     const struct {
