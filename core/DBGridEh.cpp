@@ -202,6 +202,18 @@ void DBGridEh::SetFooterCaption(const QString &caption)
     UpdateFooter();
 }
 
+void DBGridEh::SetTotals(qint64 rowCount, const QHash<QString, double> &sums)
+{
+    m_totals.emplace(rowCount, sums);
+    UpdateFooter();
+}
+
+void DBGridEh::ClearTotals()
+{
+    m_totals.reset();
+    UpdateFooter();
+}
+
 QString DBGridEh::FooterText(int column) const
 {
     if (column < 0 || column >= m_columns.size())
@@ -209,11 +221,14 @@ QString DBGridEh::FooterText(int column) const
     const GridColumn &col = m_columns[column];
     switch (col.footer) {
     case GridColumn::Count:
-        return QStringLiteral("共 %1 条").arg(RowCount());
+        return QStringLiteral("共 %1 条").arg(m_totals ? m_totals->first : RowCount());
     case GridColumn::Sum: {
         double sum = 0;
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            sum += m_model->field(r, column).asFloat();
+        if (m_totals)
+            sum = m_totals->second.value(col.field);
+        else
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                sum += m_model->field(r, column).asFloat();
         const bool whole = col.format == QLatin1String("0");
         return db::formatField(db::Field(sum, false), whole ? QStringLiteral("0") : QStringLiteral("0.00"));
     }

@@ -5,8 +5,10 @@
 #include "platform/db/Database.h"
 
 #include <QColor>
+#include <QHash>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QTableView;
 class QLabel;
@@ -49,6 +51,11 @@ public:
     QString FooterText(int column) const;
     // Footer prefix shown in the first column when it has no footer of its own.
     void SetFooterCaption(const QString &caption);
+    // Footers of a list loaded in chunks: the row count and the column sums (by field)
+    // of the whole query, as the database counted them. ClearTotals returns to footers
+    // computed from the rows held.
+    void SetTotals(qint64 rowCount, const QHash<QString, double> &sums);
+    void ClearTotals();
 
     QTableView *View() const { return m_view; }
 
@@ -70,6 +77,7 @@ private:
     QHBoxLayout *m_footerLayout = nullptr;
     QList<QLabel *> m_footerLabels;
     QString m_footerCaption;
+    std::optional<std::pair<qint64, QHash<QString, double>>> m_totals;
 };
 
 // Formats a value for display the way the grids do (db::formatField).

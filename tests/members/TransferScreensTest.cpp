@@ -18,6 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableView>
 #include <memory>
 
 namespace {
@@ -202,6 +206,44 @@ TEST_F(TransferScreensTest, CountCorrectionWithAFractionGetsTheMultipleMessage)
     }
     EXPECT_EQ(Money("1003"), 12);
     EXPECT_FALSE(c.Saved);
+}
+
+} // namespace
+
+namespace {
+
+// A long list shows its first chunk at once, counts and sums the whole query in its
+// footers, and reads on as it is scrolled.
+TEST_F(TransferScreensTest, RecordsLoadInChunksWithFootersFromTheDatabase)
+{
+    AddMember({.card = "1001", .name = "张三", .style = "02"});
+    const int total = TFrm_CZManage::kChunk + 20;
+    const QString day = Clock::now().date().toString("yyyy-MM-dd");
+    {
+        db::Transaction tx(db());
+        for (int i = 0; i < total; ++i)
+            db().exec("insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CurScore,CheapMoney,PayDate,UserMan) "
+                      "values('1001',10,12,1,2,?,'admin')",
+                      {day + QStringLiteral(" 08:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    TFrm_CZManage s;
+    s.show();
+    s.RzBit_Query->click();
+    EXPECT_EQ(s.DBGridEh1->RowCount(), TFrm_CZManage::kChunk);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.DBGridEh1->FooterText(1), QStringLiteral("共 %1 条").arg(total));
+    EXPECT_EQ(s.DBGridEh1->FooterText(5), QString::number(total * 10) + ".00");
+
+    QScrollBar *bar = s.DBGridEh1->View()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(s.DBGridEh1->RowCount(), total);
+    // Rows with the same moment are neither lost nor read twice.
+    EXPECT_EQ(Number("select count(*) from T_CardPutMoney"), s.DBGridEh1->RowCount());
+    QSet<int> ids;
+    for (int row = 0; row < s.DBGridEh1->RowCount(); ++row)
+        ids.insert(int(s.DBGridEh1->Value(row, "ID").asInt()));
+    EXPECT_EQ(ids.size(), total);
 }
 
 } // namespace
