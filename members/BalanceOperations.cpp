@@ -73,9 +73,6 @@ std::optional<int> WholeYuan(const QString &text)
     return t.toInt();
 }
 
-const QString kUnusableStyle =
-    QStringLiteral("所选优惠方式的交费金额为0，无法计算卡内金额！请先在“会员卡类型设置”中修改该优惠方式。");
-
 } // namespace
 
 TransferResult TransferBalance(db::Database &db, const BalanceTransfer &t)
@@ -133,7 +130,7 @@ ConversionResult ConvertDiscountCard(db::Database &db, const CardConversion &c)
             return Outcome::Refusal(QStringLiteral("只有折扣卡可以转换！"));
         const StyleRow style = ReadStyle(db, c.style);
         if (!style.found || !cards::StyleUsable(style.costMoney))
-            return Outcome::Refusal(kUnusableStyle);
+            return Outcome::Refusal(UnusableStyleRefusal());
         const bool count = style.kind == QLatin1String("02");
         result.kind = count ? cards::CountCard : cards::StoredValueCard;
         const std::optional<int> pay = WholeYuan(c.payment);
@@ -184,7 +181,7 @@ CorrectionResult CorrectRecharge(db::Database &db, const RechargeCorrection &c)
             return Outcome::Refusal(QStringLiteral("只能调整储值卡和计次卡的充值！"));
         const StyleRow style = ReadStyle(db, card.style);
         if (!cards::StyleUsable(style.costMoney))
-            return Outcome::Refusal(kUnusableStyle);
+            return Outcome::Refusal(UnusableStyleRefusal());
         const bool count = card.kind == cards::CountCard;
         if (count && (!WholeYuan(payText) || !cards::IsCountPayment(*WholeYuan(payText), style.costMoney)))
             return Outcome::Refusal(QStringLiteral("输入的钱数必需是") + QString::number(style.costMoney)

@@ -35,10 +35,12 @@ QString CountMultipleRefusal(int costMoney)
     return QStringLiteral("你输入的金额必须是：") + QString::number(costMoney) + QStringLiteral(" 倍数或者0！");
 }
 
-const QString kUnusableStyle =
-    QStringLiteral("所选优惠方式的交费金额为0，无法计算卡内金额！请先在“会员卡类型设置”中修改该优惠方式。");
-
 } // namespace
+
+QString UnusableStyleRefusal()
+{
+    return QStringLiteral("所选优惠方式的交费金额为0，无法计算卡内金额！请先在“会员卡类型设置”中修改该优惠方式。");
+}
 
 Outcome SaveMember(db::Database &db, const MemberRecord &m)
 {
@@ -75,7 +77,7 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
         if (m.kind != cards::DiscountCard) {
             const Style style = ReadStyle(db, m.style);
             if (!cards::StyleUsable(style.costMoney))
-                return Outcome::Refusal(kUnusableStyle);
+                return Outcome::Refusal(UnusableStyleRefusal());
             if (m.kind == cards::CountCard && !cards::IsCountPayment(m.openingPayment, style.costMoney))
                 return Outcome::Refusal(CountMultipleRefusal(style.costMoney));
             credit = money::RoundCents(cards::OpeningCredit(style.costMoney, style.cheapMoney, m.openingPayment));

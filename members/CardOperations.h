@@ -21,6 +21,9 @@ namespace members {
 // The member without a card, which no card operation may touch.
 inline const QString kNoCardMember = QStringLiteral("0000");
 
+// Why a style whose price (CostMoney) is 0 cannot take a payment.
+QString UnusableStyleRefusal();
+
 // ---- registration and editing ----
 
 struct MemberRecord {
