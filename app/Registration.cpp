@@ -3,6 +3,7 @@
 #include "core/DialogUnit.h"
 #include "core/Login.h"
 #include "core/Messages.h"
+#include "core/Operators.h"
 #include "core/Register.h"
 #include "core/ScreenRegistry.h"
 #include "core/Ut_Main.h"
@@ -86,15 +87,10 @@ bool save(QWidget *w, const QString &dir, const QString &className)
 
 void loginAsAdmin()
 {
-    const db::Result r = Db().query(QStringLiteral("select * from D_UserManage where UserCode=?"), {QStringLiteral("admin")});
-    CurUserCode = QStringLiteral("admin");
-    if (!r.isEmpty()) {
-        CurUserName = r.value(0, QStringLiteral("UserName")).asString().trimmed();
-        CurUserPower = r.value(0, QStringLiteral("Power")).asString().trimmed();
-        CurUserIsSys = r.value(0, QStringLiteral("IFSys")).asString().trimmed();
-        CurUserPassword = r.value(0, QStringLiteral("PassWord")).asString().trimmed();
-    }
-    LoggedIn = true;
+    operators::Operator admin{QStringLiteral("admin")};
+    if (const std::optional<operators::Operator> stored = operators::Find(Db(), admin.code))
+        admin = *stored;
+    operators::BecomeCurrent(admin);
 }
 
 // The offscreen platform complains about every window it cannot size natively.

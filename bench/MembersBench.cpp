@@ -3,7 +3,10 @@
 
 #include "BenchSupport.h"
 
+#include "members/Ut_CZManage.h"
 #include "members/Ut_HYManage.h"
+
+#include <QDate>
 
 
 namespace {
@@ -58,6 +61,48 @@ void Raw_MemberList(benchmark::State &state, const char *text, int cardState)
     state.counters["rows"] = rows;
 }
 
+// The recharge records of the last year as the records screen reads them: the first
+// chunk of rows (what shows first), and the count and sums of its footers.
+void Jet_RechargeRecords(benchmark::State &state, bool totals)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const QDate today = QDate::currentDate();
+    const TFrm_CZManage::ListQuery all = TFrm_CZManage::BuildQuery(today.addYears(-1), today, QStringLiteral("9999"), {});
+    const TFrm_CZManage::ListQuery q = totals ? TFrm_CZManage::TotalsQuery(all) : TFrm_CZManage::PageQuery(all);
+    int rows = 0;
+    for (auto _ : state) {
+        const db::Result r = shop->query(q.condition, q.params);
+        rows = totals ? int(r.value(0, 0).asInt()) : r.rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void Raw_RechargeRecords(benchmark::State &state, bool totals)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const QDate today = QDate::currentDate();
+    const QString where = QStringLiteral(" FROM T_CardPutMoney a, T_MemberInfo b WHERE a.CardID=b.CodeID AND b.memberKind<>1 "
+                                         "AND a.PayDate>='%1' AND a.PayDate<'%2'")
+                              .arg(today.addYears(-1).toString(QStringLiteral("yyyy-MM-dd")),
+                                   today.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    const QByteArray sql =
+        (totals ? QStringLiteral("SELECT count(*),sum(a.PayMoney),sum(a.CheapMoney)") + where
+                : QStringLiteral("SELECT a.ID,a.CardID,a.PayMoney,a.PayDate,a.CheapMoney,CAST(IFNULL(a.CurScore,0) AS REAL),"
+                                 "(SELECT CardKind FROM D_MemberCardKind e WHERE b.memberKind=e.CardId),"
+                                 "(SELECT UserName FROM D_MemberLevel d WHERE d.ID=b.CardLevel),"
+                                 "CASE WHEN b.memberKind=3 THEN a.PutMoney ELSE round(a.PutMoney,2) END,b.memberName,"
+                                 "a.UserMan,b.memberKind")
+                      + where + QStringLiteral(" ORDER BY a.PayDate DESC, a.ID DESC LIMIT %1").arg(TFrm_CZManage::kChunk))
+            .toUtf8();
+    int rows = 0;
+    for (auto _ : state) {
+        rows = RunRawSqlite(sql.constData());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
 } // namespace
 
 // A card or mobile fragment, a name fragment, pinyin initials, a state filter, and the
@@ -72,3 +117,8 @@ BENCHMARK_CAPTURE(Jet_MemberList, lost, "", 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Raw_MemberList, lost, "", 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jet_MemberList, all, "", 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Raw_MemberList, all, "", 0)->Unit(benchmark::kMillisecond);
+// One year of recharges: the first rows the screen shows, and its footers.
+BENCHMARK_CAPTURE(Jet_RechargeRecords, first_rows, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_RechargeRecords, first_rows, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jet_RechargeRecords, footers, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_RechargeRecords, footers, true)->Unit(benchmark::kMillisecond);

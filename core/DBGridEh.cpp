@@ -552,6 +552,18 @@ void DBGridEh::SetFooterCaption(const QString &caption)
     UpdateFooter();
 }
 
+void DBGridEh::SetTotals(qint64 rowCount, const QHash<QString, double> &sums)
+{
+    m_totals.emplace(rowCount, sums);
+    UpdateFooter();
+}
+
+void DBGridEh::ClearTotals()
+{
+    m_totals.reset();
+    UpdateFooter();
+}
+
 QString DBGridEh::FooterText(int column) const
 {
     if (column < 0 || column >= m_columns.size())
@@ -559,10 +571,12 @@ QString DBGridEh::FooterText(int column) const
     const GridColumn &col = m_columns[column];
     switch (col.footer) {
     case GridColumn::Count:
-        return QStringLiteral("共 %1 条").arg(RowCount());
+        return QStringLiteral("共 %1 条").arg(m_totals ? m_totals->first : RowCount());
     case GridColumn::Sum: {
         double sum = 0;
-        if (m_cache) {
+        if (m_totals) {
+            sum = m_totals->second.value(col.field);
+        } else if (m_cache) {
             ReadTotals();
             sum = m_cache->sum(col.field);
         } else {

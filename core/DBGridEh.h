@@ -10,9 +10,11 @@
 #include "platform/db/Database.h"
 
 #include <QColor>
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTableView;
 class GridRows;
@@ -66,6 +68,11 @@ public:
     QString FooterText(int column) const;
     // Footer text under the first visible column when it has no footer of its own.
     void SetFooterCaption(const QString &caption);
+    // Footers of a list loaded in chunks: the row count and the column sums (by field)
+    // of the whole query, as the database counted them. ClearTotals returns to footers
+    // computed from the rows held.
+    void SetTotals(qint64 rowCount, const QHash<QString, double> &sums);
+    void ClearTotals();
 
     // The first row at or after `from` whose shown text contains / equals / begins with
     // `text` (letter case ignored), in one shown column or in any (column -1); -1 when none.
@@ -100,6 +107,7 @@ private:
     QList<GridColumn> m_columns;             // as shown
     GridFooter *m_footer = nullptr;
     QString m_footerCaption;
+    std::optional<std::pair<qint64, QHash<QString, double>>> m_totals;
 };
 
 // Formats a value for display the way the grids do (db::formatField).

@@ -1,5 +1,6 @@
 #include "DM.h"
 #include "Messages.h"
+#include "OperationLog.h"
 #include "Routines.h"
 #include "platform/db/Maintenance.h"
 
@@ -102,16 +103,10 @@ bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
     return false;
 }
 
-void WriteLogTo(db::Database &d, const QString &text)
-{
-    // Bound, so a quote in the text cannot lose the line.
-    d.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"), {CurUserCode, text});
-}
-
 bool Tfrm_DM::WriteLog(const QString &text)
 {
     try {
-        WriteLogTo(m_db, text);
+        oplog::Write(m_db, text);
         return true;
     } catch (const db::DbError &) {
         return false;

@@ -54,10 +54,6 @@ int SchemaVersion(db::Database &d);
 // is left alone. Throws db::DbError.
 void UpgradeSchema(db::Database &d);
 
-// Writes an operation log line as the current operator on the given connection (inside
-// its transaction, if one is open). Throws db::DbError.
-void WriteLogTo(db::Database &d, const QString &text);
-
 class Tfrm_DM {
 public:
     // Builds the connection and opens Data/JQ_CardMgr.dat under appPath; throws

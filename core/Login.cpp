@@ -1,4 +1,5 @@
 #include "Login.h"
+#include "Operators.h"
 #include "DM.h"
 #include "Messages.h"
 #include "Pictures.h"
@@ -122,39 +123,33 @@ bool TFrm_Login::eventFilter(QObject *watched, QEvent *event)
 
 void TFrm_Login::RzBit_LoginClick()
 {
+    operators::SignIn result;
     try {
-        const QString code = ComboValue(RzCmb_WorkID);
-        const db::Result r = Db().query(QStringLiteral("select * from D_UserManage  where UserCode=?"), {code});
-        for (int row = 0; row < r.rowCount(); ++row) {
-            if (r.value(row, QStringLiteral("PassWord")).asString().trimmed() != ed_Password->text()) {
-                Messages::Show(QStringLiteral("输入口令错误"), QStringLiteral("警告"), Messages::Icon::Information);
-                ed_Password->setFocus();
-                if (++FailedLogins >= 3) {
-                    Messages::Show(QStringLiteral("你已经多次输错口令，系统将自动关闭"), QStringLiteral("警告"),
-                                   Messages::Icon::Error);
-                    Messages::Terminate();
-                }
-                return;
-            }
-            CurUserCode = code.trimmed();
-            CurUserName = r.value(row, QStringLiteral("username")).asString().trimmed();
-            CurUserPassword = ed_Password->text().trimmed();
-            CurUserPower = r.value(row, QStringLiteral("Power")).asString().trimmed();
-            CurUserIsSys = r.value(row, QStringLiteral("ifsys")).asString().trimmed();
-            LoggedIn = true;
-            const bool recorded = RecordLogin(CurUserCode);
-            const bool logged = frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 登录系统"));
-            // A file that stopped taking writes after start-up would lose every sale
-            // without a word: say so once, at the login.
-            if (!recorded || !logged)
-                Messages::Error(QStringLiteral("登录记录无法写入数据库，数据库文件可能已变为只读或磁盘已满。\n"
-                                               "此时保存的数据都会丢失，请先排除问题。"));
-            accept();
-            return;
-        }
+        result = operators::CheckSignIn(Db(), ComboValue(RzCmb_WorkID), ed_Password->text());
     } catch (const db::DbError &) {
-        // the dialog stays open
+        return;   // the dialog stays open
     }
+    if (result.status == operators::SignIn::UnknownOperator)
+        return;
+    if (result.status == operators::SignIn::WrongPassword) {
+        Messages::Show(QStringLiteral("输入口令错误"), QStringLiteral("警告"), Messages::Icon::Information);
+        ed_Password->setFocus();
+        if (++FailedLogins >= 3) {
+            Messages::Show(QStringLiteral("你已经多次输错口令，系统将自动关闭"), QStringLiteral("警告"),
+                           Messages::Icon::Error);
+            Messages::Terminate();
+        }
+        return;
+    }
+    operators::BecomeCurrent(result.op);
+    const bool recorded = RecordLogin(CurUserCode);
+    const bool logged = frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 登录系统"));
+    // A file that stopped taking writes after start-up would lose every sale without a
+    // word: say so once, at the login.
+    if (!recorded || !logged)
+        Messages::Error(QStringLiteral("登录记录无法写入数据库，数据库文件可能已变为只读或磁盘已满。\n"
+                                       "此时保存的数据都会丢失，请先排除问题。"));
+    accept();
 }
 
 bool TFrm_Login::RecordLogin(const QString &code)

@@ -2,6 +2,7 @@
 #include "DBGridEh.h"
 #include "DM.h"
 #include "Messages.h"
+#include "Operators.h"
 #include "Pictures.h"
 #include "Routines.h"
 #include "ScreenRegistry.h"
@@ -293,27 +294,18 @@ void TFrm_ManageUser::RzBit_SaveClick()
         return refuse(QStringLiteral("操作员名称不能为空！"), DBEdit2);
     if (Ed_First->text() != Ed_Pass->text())
         return refuse(QStringLiteral("两次输入的密码不一致，请在输入一次！"), Ed_First);
-    if (m_state == State::Insert || code != OldUserCode) {
-        if (QueryExists(ConnectionString, QStringLiteral("select UserCode from D_UserManage where UserCode=?"), {code}))
-            return refuse(QStringLiteral("你输入的编号已经存在，请再输入一个编号！"), DBEdit1);
-    }
 
     const QString storedCode = m_state == State::Insert ? QString() : DBGridEh1->Value(QStringLiteral("UserCode")).asString();
     const QString name = DBEdit2->text();
     const bool newPassword = !Ed_First->text().isEmpty();
-    const QString password =
-        newPassword ? Ed_First->text().trimmed()
-                    : (m_state == State::Insert ? QString() : DBGridEh1->Value(QStringLiteral("PassWord")).asString());
+    const QString password = Ed_First->text().trimmed();
     const QString power = BuildPowerString(CheckedCodes());
-    try {
-        if (m_state == State::Insert)
-            Db().exec(QStringLiteral("insert into D_UserManage(UserCode,UserName,PassWord,Power) values(?,?,?,?)"),
-                      {code, name, password, power});
-        else
-            Db().exec(QStringLiteral("update D_UserManage set UserCode=?, UserName=?, PassWord=?, Power=? where UserCode=?"),
-                      {code, name, password, power, storedCode});
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());   // the row stays in editing
+    const operators::SaveResult saved = operators::SaveOperator(
+        Db(), {storedCode, code, name, newPassword ? std::optional<QString>(password) : std::nullopt, power});
+    if (saved.status == operators::SaveResult::CodeTaken)
+        return refuse(QStringLiteral("你输入的编号已经存在，请再输入一个编号！"), DBEdit1);
+    if (saved.status == operators::SaveResult::Failed) {
+        Messages::Error(saved.error);   // the row stays in editing
         return;
     }
     // Only the logged-in operator's own row changes what he may do now.
@@ -345,13 +337,11 @@ void TFrm_ManageUser::RzBtn_DeleteClick()
         Messages::Info(QStringLiteral("不能删除系统管理员！"));
         return;
     }
-    if (!Messages::Ask(QStringLiteral("你确定要删除此用户吗？")))
+    if (!Messages::AskToDelete(QStringLiteral("你确定要删除此用户吗？"), this, Messages::Icon::Information))
         return;
-    try {
-        Db().exec(QStringLiteral("delete from D_UserManage where UserCode=?"),
-                  {DBGridEh1->Value(QStringLiteral("UserCode")).asString()});
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());
+    const QString refusal = operators::DeleteOperator(Db(), DBGridEh1->Value(QStringLiteral("UserCode")).asString());
+    if (!refusal.isEmpty()) {
+        Messages::Error(refusal);
         return;
     }
     LoadRows();

@@ -1,4 +1,5 @@
 #include "Ut_ModiPassWord.h"
+#include "Operators.h"
 #include "DM.h"
 #include "Messages.h"
 #include "Pictures.h"
@@ -52,7 +53,7 @@ void TFrm_ModiPassWord::RzBit_OKClick()
     auto ask = [](const QString &text) {
         Messages::Show(text, QStringLiteral("提示"), Messages::Icon::Question);
     };
-    if (RzEd_Pass->text() != CurUserPassword) {
+    if (!operators::IsCurrentPassword(RzEd_Pass->text())) {
         ask(QStringLiteral("你输入的原密码不正确，请重新输入..."));
         RzEd_Pass->setFocus();
         return;
@@ -65,9 +66,7 @@ void TFrm_ModiPassWord::RzBit_OKClick()
     }
     if (!Messages::Ask(QStringLiteral("你确定要修改密码?"), Messages::Icon::Question))
         return;
-    if (ExecSql(ConnectionString, QStringLiteral("update D_UserManage set [passWord]=? where UserCode=?"),
-                {newPassword, CurUserCode})) {
-        CurUserPassword = newPassword;
+    if (operators::ChangeOwnPassword(Db(), newPassword)) {
         ask(QStringLiteral("密码修改成功！"));
         accept();
     } else {

@@ -1,4 +1,5 @@
 #include "Ut_GoodsAdd.h"
+#include "GoodsOperations.h"
 #include "GoodsRules.h"
 
 #include "core/DM.h"
@@ -47,7 +48,9 @@ TFrm_GoodsAdd::TFrm_GoodsAdd(QWidget *parent) : TfrmDialog(parent)
     RzEd_GoodsUnit = NewLineEdit(body, QStringLiteral("RzEd_GoodsUnit"), 20);
     RzEd_GoodsBuy = NewLineEdit(body, QStringLiteral("RzEd_GoodsBuy"), 7);
     RzEd_GoodsSale = NewLineEdit(body, QStringLiteral("RzEd_GoodsSale"), 7);
-    RzEd_GoodsCount = NewLineEdit(body, QStringLiteral("RzEd_GoodsCount"), 7);
+    // No length limit: in modify mode the edit shows the stored stock whole (1234.567);
+    // the amount cap and three decimals bound what can be typed.
+    RzEd_GoodsCount = NewLineEdit(body, QStringLiteral("RzEd_GoodsCount"));
     RzEd_GoodsDisc = NewLineEdit(body, QStringLiteral("RzEd_GoodsDisc"), 7);
 
     const struct {
@@ -67,8 +70,9 @@ TFrm_GoodsAdd::TFrm_GoodsAdd(QWidget *parent) : TfrmDialog(parent)
         ++r;
     }
 
-    for (QLineEdit *e : {RzEd_GoodsBuy, RzEd_GoodsSale, RzEd_GoodsCount, RzEd_GoodsDisc})
+    for (QLineEdit *e : {RzEd_GoodsBuy, RzEd_GoodsSale, RzEd_GoodsDisc})
         AttachNumeric(e, 3, 2);
+    AttachNumeric(RzEd_GoodsCount, 3, 3);
     for (QLineEdit *e : {RzEd_GoodsBuy, RzEd_GoodsSale, RzEd_GoodsCount})
         FillWhenLeftEmpty(e, QStringLiteral("0"));
     connect(RzEd_GoodsDisc, &QLineEdit::editingFinished, this, &TFrm_GoodsAdd::RzEd_GoodsDiscExit);
@@ -130,51 +134,27 @@ void TFrm_GoodsAdd::RzBit_SaveClick()
         RzEd_GoodsDisc->setFocus();
         return;
     }
-    const bool codeChanged = GoodsMode == 0 || code.compare(OldGoodsID, Qt::CaseInsensitive) != 0;
-    if (codeChanged && QueryExists(ConnectionString, QStringLiteral("select GoodsID from D_GoodsStore where GoodsID=?"), {code})) {
-        Messages::Show(QStringLiteral("此编号已经存在!"), QStringLiteral("警告"), Messages::Icon::Error);
+    const goods::GoodsRecord record{code,
+                                    name,
+                                    kind,
+                                    unit,
+                                    RzEd_GoodsBuy->text(),
+                                    RzEd_GoodsSale->text(),
+                                    RzEd_GoodsCount->text(),
+                                    RzEd_GoodsDisc->text()};
+    const Outcome outcome =
+        GoodsMode == 0 ? goods::CreateGoods(Db(), record) : goods::ModifyGoods(Db(), OldGoodsID, record);
+    if (outcome.status == Outcome::Refused) {
+        Messages::Show(outcome.message, QStringLiteral("警告"), Messages::Icon::Error);
         return;
     }
-    if (!(GoodsMode == 0 ? SaveNew(code, name, kind, unit) : SaveChanges(code, name, kind, unit)))
+    if (outcome.status == Outcome::Failed) {
+        // Nothing was stored: the dialog stays open with every input for another try.
+        Messages::Show(GoodsMode == 0 ? QStringLiteral("保存商品失败！") : QStringLiteral("库存更新失败！"),
+                       QStringLiteral("提示"), Messages::Icon::Information);
+        qWarning("goods not saved: %s", qPrintable(outcome.message));
         return;
+    }
     Saved = true;
     accept();
-}
-
-bool TFrm_GoodsAdd::SaveNew(const QString &code, const QString &name, const QString &kind, const QString &unit)
-{
-    const double quantity = EditNumber(RzEd_GoodsCount->text());
-    db::Database &d = Db();
-    try {
-        // The goods and its opening stock movement are stored together or not at all.
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Insert into T_GoodsBuySale(GoodsID,GoodsCount,Kind,CreateDate,OperMan)  values(?,?,1,now(),?)"),
-               {code, quantity, CurUserCode});
-        d.exec(QStringLiteral("Insert into D_GoodsStore(GoodsID,GoodsName,goodsKind,GoodsSimple,GoodsUnit,BuyPrice,"
-                              "SalePrice,GoodsCount,GoodsDisc) values(?,?,?,?,?,?,?,?,?)"),
-               {code, name, kind, SpellCode(name), unit, EditNumber(RzEd_GoodsBuy->text()),
-                EditNumber(RzEd_GoodsSale->text()), quantity, EditNumber(RzEd_GoodsDisc->text())});
-        tx.commit();
-    } catch (const db::DbError &e) {
-        Messages::Show(QStringLiteral("保存商品失败！"), QStringLiteral("提示"), Messages::Icon::Information);
-        qWarning("goods insert failed: %s", e.what());
-        return false;
-    }
-    return true;
-}
-
-bool TFrm_GoodsAdd::SaveChanges(const QString &code, const QString &name, const QString &kind, const QString &unit)
-{
-    try {
-        Db().exec(QStringLiteral("update  D_GoodsStore set GoodsID=?,GoodsName=?,goodsKind=?,GoodsSimple=?,GoodsUnit=?,"
-                                 "BuyPrice=?,SalePrice=?,GoodsCount=?,GoodsDisc=? where GoodsID=?"),
-                  {code, name, kind, SpellCode(name), unit, EditNumber(RzEd_GoodsBuy->text()),
-                   EditNumber(RzEd_GoodsSale->text()), EditNumber(RzEd_GoodsCount->text()),
-                   EditNumber(RzEd_GoodsDisc->text()), OldGoodsID});
-    } catch (const db::DbError &e) {
-        Messages::Show(QStringLiteral("库存更新失败！"), QStringLiteral("提示"), Messages::Icon::Information);
-        qWarning("goods update failed: %s", e.what());
-        return false;
-    }
-    return true;
 }

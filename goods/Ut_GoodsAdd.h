@@ -41,6 +41,4 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool SaveNew(const QString &code, const QString &name, const QString &kind, const QString &unit);
-    bool SaveChanges(const QString &code, const QString &name, const QString &kind, const QString &unit);
 };

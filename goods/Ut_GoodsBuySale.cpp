@@ -1,4 +1,5 @@
 #include "Ut_GoodsBuySale.h"
+#include "GoodsOperations.h"
 #include "GoodsRules.h"
 
 #include "core/DM.h"
@@ -92,25 +93,9 @@ void TFrm_GoodsBuySale::btnAdd1Click()
         Messages::Warn(refusal);
         return;
     }
-    const QString code = RzEdit1->text();
-    const double quantity = EditNumber(q);
-    db::Database &d = Db();
-    try {
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Insert into T_GoodsBuySale(GoodsID,GoodsCount,Kind,Remark,CreateDate,OperMan)"
-                              "  values(?,?,?,?,now(),?)"),
-               {code, quantity, int(kind), RzEd_Remark->text(), CurUserCode});
-        const QString update = kind == StockIn
-                                   ? QStringLiteral("Update D_GoodsStore set GoodsCount=GoodsCount+? where GoodsID=?")
-                                   : QStringLiteral("Update D_GoodsStore set GoodsCount=GoodsCount-? where GoodsID=?");
-        if (d.exec(update, {quantity, code}) != 1)
-            throw db::DbError(QStringLiteral("商品[%1]不存在").arg(code));
-        frm_DM->WriteLog(StockMovementLogText(RzEdit2->text(), kind, q));
-        tx.commit();
-    } catch (const db::DbError &e) {
-        Messages::Error(QStringLiteral("进退货保存失败！\n") + e.text());
+    const goods::StockMovement movement{RzEdit1->text(), RzEdit2->text(), kind, q, RzEd_Remark->text()};
+    if (!ShowOutcome(goods::BookStockMovement(Db(), movement), QStringLiteral("进退货保存失败！\n")))
         return;
-    }
     Saved = true;
     accept();
 }

@@ -1,4 +1,5 @@
 #include "Ut_GoodsSet.h"
+#include "GoodsOperations.h"
 #include "GoodsRules.h"
 #include "Ut_GoodsAdd.h"
 #include "Ut_GoodsBuySale.h"
@@ -311,27 +312,14 @@ bool TFrm_GoodsSet::PostKind()
         return false;
     }
     const bool codeChanged = m_kinds.state == Insert || code.compare(m_kinds.editCode, Qt::CaseInsensitive) != 0;
-    if (codeChanged && QueryExists(ConnectionString, QStringLiteral("Select KindID from D_GoodsKind where KindID=?"), {code})) {
-        Messages::Warn(QStringLiteral("你输入的商品种类编号已经存在，请再输入一个！"));
+    const Outcome saved = goods::SaveCategory(Db(), m_kinds.state == Insert ? QString() : m_kinds.editCode, code, name);
+    if (saved.status == Outcome::Refused) {
+        Messages::Warn(saved.message);
         RzDBEdit1->setFocus();
         return false;
     }
-    db::Database &d = Db();
-    try {
-        db::Transaction tx(d);
-        if (m_kinds.state == Insert) {
-            d.exec(QStringLiteral("Insert into D_GoodsKind(KindID,KindName,SysSet) values(?,?,0)"), {code, name});
-        } else {
-            d.exec(QStringLiteral("update D_GoodsKind set KindID=?,KindName=? where KindID=?"), {code, name, m_kinds.editCode});
-            // Goods keep their category when its code changes.
-            if (codeChanged)
-                d.exec(QStringLiteral("update D_GoodsStore set goodsKind=? where goodsKind=?"), {code, m_kinds.editCode});
-        }
-        tx.commit();
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());
+    if (!ShowOutcome(saved, QString()))
         return false;
-    }
     OpenKinds(code);
     FillKindFilter();
     if (codeChanged)
@@ -358,14 +346,10 @@ void TFrm_GoodsSet::RzBit_DeleteClick()
         Messages::Info(QStringLiteral("商品类别不能删除！商品库存中有此类别的商品！"));
         return;
     }
-    if (!Messages::Ask(QStringLiteral("你确定要删除此商品种类吗？"), Messages::Icon::Information, QMessageBox::No))
+    if (!Messages::AskToDelete(QStringLiteral("你确定要删除此商品种类吗？"), this, Messages::Icon::Information))
         return;
-    try {
-        Db().exec(QStringLiteral("delete from D_GoodsKind where KindID=?"), {code});
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());
+    if (!ShowOutcome(goods::DeleteCategory(Db(), code), QString()))
         return;
-    }
     OpenKinds();
     FillKindFilter();
 }
@@ -414,24 +398,15 @@ bool TFrm_GoodsSet::PostGift()
             RzDBEdit3->setFocus();
             return false;
         }
-    const bool codeChanged = m_gifts.state == Insert || code.compare(m_gifts.editCode, Qt::CaseInsensitive) != 0;
-    if (codeChanged && QueryExists(ConnectionString, QStringLiteral("Select Code from D_ExchangeGoods where code=?"), {code})) {
-        Messages::Warn(QStringLiteral("你输入的兑换编号已经存在，请再输入一个！"));
+    const goods::Gift gift{code, name, RzDBEdit5->text(), RzDBEdit6->text()};
+    const Outcome saved = goods::SaveGift(Db(), m_gifts.state == Insert ? QString() : m_gifts.editCode, gift);
+    if (saved.status == Outcome::Refused) {
+        Messages::Warn(saved.message);
         RzDBEdit3->setFocus();
         return false;
     }
-    const QVariantList values{code, name, SpellCode(name), EditNumber(RzDBEdit5->text()), EditNumber(RzDBEdit6->text())};
-    try {
-        if (m_gifts.state == Insert)
-            Db().exec(QStringLiteral("Insert into D_ExchangeGoods(Code,GoodsName,GoodsSimple,GoodsCount,ExScore) values(?,?,?,?,?)"),
-                      values);
-        else
-            Db().exec(QStringLiteral("update D_ExchangeGoods set Code=?,GoodsName=?,GoodsSimple=?,GoodsCount=?,ExScore=? where Code=?"),
-                      values + QVariantList{m_gifts.editCode});
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());
+    if (!ShowOutcome(saved, QString()))
         return false;
-    }
     OpenGifts(code);
     return true;
 }
@@ -450,15 +425,10 @@ void TFrm_GoodsSet::RzBitBtn3Click()
     }
     if (DBGridEh2->CurrentRow() < 0)
         return;
-    if (!Messages::Ask(QStringLiteral("你确定要删除此兑换商品种类吗？"), Messages::Icon::Information, QMessageBox::No))
+    if (!Messages::AskToDelete(QStringLiteral("你确定要删除此兑换商品种类吗？"), this, Messages::Icon::Information))
         return;
-    try {
-        Db().exec(QStringLiteral("delete from D_ExchangeGoods where Code=?"),
-                  {DBGridEh2->Value(QStringLiteral("Code")).asString()});
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());
+    if (!ShowOutcome(goods::DeleteGift(Db(), DBGridEh2->Value(QStringLiteral("Code")).asString()), QString()))
         return;
-    }
     OpenGifts();
 }
 
@@ -534,13 +504,9 @@ void TFrm_GoodsSet::RzBitBtn7Click()
         && Messages::Show(QStringLiteral("此商品已售出过,如果删除,则原售出商品记录名称将为空！"), QStringLiteral("警告"),
                           Messages::Icon::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (!Messages::Ask(QStringLiteral("你确定要删除当前商品列吗？"), Messages::Icon::Question, QMessageBox::No))
+    if (!Messages::AskToDelete(QStringLiteral("你确定要删除当前商品列吗？"), this))
         return;
-    try {
-        Db().exec(QStringLiteral("delete from D_GoodsStore where GoodsID=?"), {code});
-    } catch (const db::DbError &e) {
-        Messages::Error(e.text());
+    if (!ShowOutcome(goods::DeleteGoods(Db(), code), QString()))
         return;
-    }
     QueryGoods();
 }

@@ -1,6 +1,7 @@
 #include "CardRules.h"
 #include "core/Money.h"
-#include "core/DM.h"
+#include "core/OperationLog.h"
+#include "platform/db/Database.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ int PaymentScore(double pay, int costStand)
 
 QString MoneyOrUsesText(double value, int memberKind)
 {
-    return QString::number(value, 'f', memberKind == CountCard ? 0 : 2);
+    return memberKind == CountCard ? QString::number(value, 'f', 0) : money::FormatMoney(value);
 }
 
 QString StyleRemark(const QString &kind, const QString &credit, const QString &costMoney, const QString &uses)
@@ -93,7 +94,7 @@ void AwardReferrer(db::Database &db, const QString &referrer, const QString &new
     db.exec(QStringLiteral("Update T_MemberInfo set memberScore=iif(isnull(memberScore),0,memberScore)+?,"
                            "SumScore=iif(isnull(SumScore),0,SumScore)+? where CodeID=?"),
             {points, points, referrer});
-    frm_DM->WriteLog(QStringLiteral("会员卡号：[") + referrer + QStringLiteral("] 介绍 [") + newCard
+    oplog::Write(db, QStringLiteral("会员卡号：[") + referrer + QStringLiteral("] 介绍 [") + newCard
                      + QStringLiteral("]  获得") + QString::number(points) + QStringLiteral("积分"));
 }
 

@@ -1,8 +1,9 @@
 #include "Ut_BackMemberCode.h"
 #include "FormHelpers.h"
+#include "MemberSearch.h"
+#include "core/CardKind.h"
 #include "core/DBGridEh.h"
 #include "core/DM.h"
-#include "core/Routines.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,23 +60,20 @@ void TFrm_BackMemberCode::showEvent(QShowEvent *event)
     DBGridEh1->View()->setFocus();
 }
 
+using namespace members;
+
 void TFrm_BackMemberCode::ReadList()
 {
     QString sql = QStringLiteral("select (select stateName from D_MemberCardstate c where  a.CurState=c.stateId) as stateName,"
                                  "CodeID,memberName,AddDate,sex from T_MemberInfo a  where 1=1");
-    QVariantList params;
     const QString text = Lab_Query->text();
-    if (text.isEmpty()) {
-        if (TransferMode)
-            sql += QStringLiteral(" and memberKind=2 and CurState=1");
-    } else {
-        sql += QStringLiteral(" and (codeID like ? or memberName like ? or Spell like ? )");
-        const QString pattern = LikeContains(text);
-        params << pattern << pattern << pattern;
-        if (TransferMode)
-            sql += QStringLiteral(" and memberKind=2");
-    }
-    DBGridEh1->OpenQuery(sql, params);
+    const SearchCondition match = MemberSearch(text, ByCard | ByName | BySpell);
+    sql += match.sql;
+    // Until a text is typed the transfer lookup offers only stored-value cards in use.
+    if (TransferMode)
+        sql += QStringLiteral(" and memberKind=%1").arg(int(cards::StoredValueCard))
+             + (text.isEmpty() ? QStringLiteral(" and CurState=1") : QString());
+    DBGridEh1->OpenQuery(sql, match.params);
 }
 
 void TFrm_BackMemberCode::RzBit_OkClick()

@@ -1,5 +1,6 @@
 #include "Ut_CardCost.h"
 #include "core/Money.h"
+#include "CardOperations.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
 #include "RechargeReceipt.h"
@@ -149,13 +150,13 @@ void TFrm_CardCost::RecomputeCredit()
     }
     const double credit =
         cards::RechargeCredit(m_costMoney, m_cheapMoney, cards::LeadingWholeNumber(RzEd_Costpay->text()));
-    RzEd_CostPayReal->setText(QString::number(credit, 'f', IsCountCard() ? 0 : 2));
+    RzEd_CostPayReal->setText(cards::MoneyOrUsesText(credit, IsCountCard() ? cards::CountCard : cards::StoredValueCard));
 }
 
 void TFrm_CardCost::ReformatPayment()
 {
     const QString text = RzEd_Costpay->text().trimmed();
-    RzEd_Costpay->setText(QString::number(text.isEmpty() ? 0.0 : text.toDouble(), 'f', 2));
+    RzEd_Costpay->setText(money::FormatMoney(money::TextValue(text)));
 }
 
 void TFrm_CardCost::RzBit_SaveClick()
@@ -163,12 +164,12 @@ void TFrm_CardCost::RzBit_SaveClick()
     // Clicking the button takes the focus from the payment edit first.
     ReformatPayment();
     const QString payText = RzEd_Costpay->text().trimmed();
-    const double pay = payText.isEmpty() ? 0.0 : payText.toDouble();
-    if (pay == 0) {
+    if (const QString why = members::PaymentRefusal(payText); !why.isEmpty()) {
         RzEd_Costpay->setFocus();
-        Messages::Info(QStringLiteral("充值金额不能为空或者为0！请输入..."));
+        Messages::Info(why);
         return;
     }
+    const double pay = money::RoundCents(money::TextValue(payText));
     if (!cards::StyleUsable(m_costMoney)) {
         Messages::Warn(QStringLiteral("此会员卡的优惠方式交费金额为0，无法计算充值数额！请先在“会员卡类型设置”中修改该优惠方式。"));
         return;
@@ -183,24 +184,10 @@ void TFrm_CardCost::RzBit_SaveClick()
                        + QStringLiteral("元 吗？")))
         return;
 
-    const QString creditText = RzEd_CostPayReal->text();
-    const double credit = creditText.toDouble();
-    const double bonus = IsCountCard() ? 0.0 : credit - pay;
-    const int score = cards::PaymentScore(pay, SysSet.CostStand);
-    const bool stored = members::WriteAtomically(QStringLiteral("充值保存失败，本次充值没有记入："), [&] {
-        Db().exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CurScore,CheapMoney,PayDate,UserMan) "
-                                 "values(?,?,?,?,?,Now(),?)"),
-                  {card, pay, credit, score, bonus, CurUserCode});
-        cards::ApplyLevelUpgrade(Db(), card, CanUpgrade, LevelID, SumScoreBefore + score);
-        Db().exec(QStringLiteral("Update T_MemberInfo set CurMoney=?, "
-                                 "memberScore=iif(isnull(memberScore),0,memberScore)+?, "
-                                 "SumScore=iif(isnull(SumScore),0,SumScore)+? where CodeID=?"),
-                  {credit + Balance, score, score, card});
-        frm_DM->WriteLog(QStringLiteral("会员卡：[") + card + QStringLiteral("] 充值金额：") + payText
-                         + QStringLiteral("元 实际存入卡内：") + creditText);
-    });
-    if (!stored)
+    const members::RechargeResult result = members::Recharge(Db(), {card, pay, SysSet.CostStand});
+    if (!ShowOutcome(result.outcome, QStringLiteral("充值保存失败，本次充值没有记入：")))
         return;
+    const QString creditText = result.creditText;
     Saved = true;
 
     if (RzChk_PrintTicket->isChecked()) {

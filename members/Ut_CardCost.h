@@ -3,6 +3,7 @@
 // the card's style, awards score points, records the payment, applies the level
 // upgrade and, on request, prints a receipt.
 
+#include "core/CardKind.h"
 #include "core/DialogUnit.h"
 
 class QCheckBox;
@@ -18,10 +19,6 @@ public:
     // Inputs, from the caller's current member.
     QString MemberKind;         // "2" stored-value card, "3" count card
     QString StyleCode;          // CheapMode
-    double Balance = 0;         // balance before the recharge (yuan or uses)
-    double SumScoreBefore = 0;  // cumulative score before the recharge
-    bool CanUpgrade = false;    // CardIfUpGrade
-    QString LevelID;            // CardLevel
     // Read-only display edits the caller fills.
     QLineEdit *RzEd_cardID = nullptr;
     QLineEdit *RzEd_Name = nullptr;
@@ -51,7 +48,7 @@ private:
     void FormShow();
     void RecomputeCredit();
     void ReformatPayment();
-    bool IsCountCard() const { return MemberKind.trimmed() == QLatin1String("3"); }
+    bool IsCountCard() const { return cards::KindOf(MemberKind) == cards::CountCard; }
 
     int m_costMoney = 0;
     int m_cheapMoney = 0;

@@ -85,11 +85,11 @@ Tfrm_ChangeCard::Tfrm_ChangeCard(QWidget *parent) : TfrmDialog(parent)
 
 void Tfrm_ChangeCard::showEvent(QShowEvent *event)
 {
-    const QString kind = MemberKind.trimmed();
+    const std::optional<cards::CardKind> kind = cards::KindOf(MemberKind);
     Notebook1->setCurrentIndex(IsDiscountCard() ? 0 : 1);
-    if (kind == QLatin1String("1"))
+    if (kind == cards::DiscountCard)
         RzLab_Money->setText(QStringLiteral("会员积分："));
-    else if (kind == QLatin1String("3"))
+    else if (kind == cards::CountCard)
         RzLab_Money->setText(QStringLiteral("剩余次数："));
     else
         RzLab_Money->setText(QStringLiteral("卡内余额："));

@@ -2,6 +2,7 @@
 // Card-number change: a member whose card was lost or damaged gets a new number (and,
 // for stored-value and count cards, a new password). The caller moves the history.
 
+#include "core/CardKind.h"
 #include "core/DialogUnit.h"
 
 class QLabel;
@@ -46,5 +47,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool IsDiscountCard() const { return MemberKind.trimmed() == QLatin1String("1"); }
+    bool IsDiscountCard() const { return cards::KindOf(MemberKind) == cards::DiscountCard; }
 };

@@ -375,7 +375,7 @@ void TFrm_HYCardSet::RzBit_DeleteClick()
     }
     if (DBGridEh1->CurrentRow() < 0 || LevelBuiltIn())
         return;
-    if (!Messages::Ask(QStringLiteral("你确定要删除此类型卡信息吗？")))
+    if (!Messages::AskToDelete(QStringLiteral("你确定要删除此类型卡信息吗？"), this, Messages::Icon::Information))
         return;
     const QString id = DBGridEh1->Value(QStringLiteral("ID")).asString();
     if (members::WriteAtomically(QStringLiteral("会员卡级别删除失败："), [&] {
@@ -526,7 +526,7 @@ void TFrm_HYCardSet::RzBit_Delete2Click()
         Messages::Info(QStringLiteral("会员卡中现在有此优惠方式不能删除！"));
         return;
     }
-    if (!Messages::Ask(QStringLiteral("你确定要删除此优惠信息吗？")))
+    if (!Messages::AskToDelete(QStringLiteral("你确定要删除此优惠信息吗？"), this, Messages::Icon::Information))
         return;
     if (members::WriteAtomically(QStringLiteral("优惠方式删除失败："), [&] {
             Db().exec(QStringLiteral("delete from D_CardCheapStyle where CheapID=?"), {id});

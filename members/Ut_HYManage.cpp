@@ -1,13 +1,18 @@
 #include "Ut_HYManage.h"
+#include "CardOperations.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
+#include "MemberSearch.h"
+#include "Ut_AutoPay.h"
 #include "Ut_CardCost.h"
 #include "Ut_ChangeCard.h"
+#include "Ut_DiscToCostCard.h"
 #include "Ut_MemberAdd.h"
 #include "Ut_PutOutPassWord.h"
 #include "core/DBGridEh.h"
 #include "core/DM.h"
 #include "core/Messages.h"
+#include "core/Money.h"
 #include "core/Routines.h"
 
 #include <QComboBox>
@@ -65,11 +70,10 @@ private:
 TFrm_HYManage::ListQuery TFrm_HYManage::BuildListQuery(const QString &searchText, const QString &stateValue)
 {
     ListQuery q{QString::fromUtf8(kListSql), {}};
-    if (!searchText.isEmpty()) {
-        q.sql += QStringLiteral(" and (codeID like ? or mobile like ? or memberName like ? or Spell like ?)");
-        const QString pattern = LikeContains(searchText);
-        q.params << pattern << pattern << pattern << pattern;
-    }
+    const members::SearchCondition match =
+        members::MemberSearch(searchText, members::ByCard | members::ByMobile | members::ByName | members::BySpell);
+    q.sql += match.sql;
+    q.params = match.params;
     if (!stateValue.isEmpty() && stateValue != QLatin1String("9999")) {
         q.sql += QStringLiteral(" and CurState=?");
         q.params << stateValue.toInt();
@@ -314,25 +318,15 @@ void TFrm_HYManage::RzBit_DeleteClick()
         return;
     if (!AskPassword())
         return;
-    if (!Messages::Ask(QStringLiteral("你确定想删除当前用户吗?如果删除将删除与此用户相关的所有信息!")))
+    // Enter keeps the member: the deletion takes the whole history with it.
+    if (!Messages::AskToDelete(QStringLiteral("你确定想删除当前用户吗?如果删除将删除与此用户相关的所有信息!"), this,
+                               Messages::Icon::Information))
         return;
-    const QString card = Card();
-    const QString photo = Text("memberPhoto");
-    const bool deleted = members::WriteAtomically(QStringLiteral("删除会员失败，数据没有改动："), [&] {
-        frm_DM->WriteLog(QStringLiteral("删除会员：[") + card + QStringLiteral("]"));
-        for (const char *table : {"T_MemberCostInfo", "T_ScoreExGoods", "T_TipOffSet", "T_GoodsCostDetailInfo",
-                                  "T_CardPutMoney"})
-            Db().exec(QStringLiteral("Delete From %1 where CardID=?").arg(QLatin1String(table)), {card});
-        Db().exec(QStringLiteral("Delete From T_MemberInfo where CodeID=?"), {card});
-    });
-    if (!deleted)
-        return;
-    if (!photo.isEmpty())
-        QFile::remove(AppPath + QStringLiteral("Picture/") + photo);
-    ReadList();
+    if (ShowOutcome(members::DeleteMember(Db(), Card()), QStringLiteral("删除会员失败，数据没有改动：")))
+        ReadList();
 }
 
-void TFrm_HYManage::SetLossState(int state, const QString &question, const QString &log)
+void TFrm_HYManage::SetLossState(bool lost, const QString &question)
 {
     if (Messages::Show(question, QStringLiteral("警告"), Messages::Icon::Warning, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No)
@@ -341,10 +335,7 @@ void TFrm_HYManage::SetLossState(int state, const QString &question, const QStri
     if (!AskPassword())
         return;
     const QString card = Card();
-    if (members::WriteAtomically(QStringLiteral("会员卡状态保存失败："), [&] {
-            frm_DM->WriteLog(log);
-            Db().exec(QStringLiteral("Update T_MemberInfo set CurState=? where CodeID=?"), {state, card});
-        }))
+    if (ShowOutcome(members::SetCardLost(Db(), card, lost), QStringLiteral("会员卡状态保存失败：")))
         ReadList(card);
 }
 
@@ -353,10 +344,8 @@ void TFrm_HYManage::RzBit_RepLossClick()
     if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能挂失！")))
         return;
     const QString card = Card();
-    SetLossState(3,
-                 QStringLiteral("你确定要挂失<卡号：") + card + QStringLiteral("   姓名：") + Text("memberName")
-                     + QStringLiteral("> 的会员卡吗?"),
-                 QStringLiteral("会员卡：[") + card + QStringLiteral("] 挂失"));
+    SetLossState(true, QStringLiteral("你确定要挂失<卡号：") + card + QStringLiteral("   姓名：") + Text("memberName")
+                           + QStringLiteral("> 的会员卡吗?"));
 }
 
 void TFrm_HYManage::RzBit_UndoRepLossClick()
@@ -364,10 +353,8 @@ void TFrm_HYManage::RzBit_UndoRepLossClick()
     if (!HasCard())
         return;
     const QString card = Card();
-    SetLossState(1,
-                 QStringLiteral("你确定要取消挂失<卡号：") + card + QStringLiteral(" 姓名：") + Text("memberName")
-                     + QStringLiteral("> 的会员卡吗?"),
-                 QStringLiteral("会员卡：[") + card + QStringLiteral("] 取消挂失"));
+    SetLossState(false, QStringLiteral("你确定要取消挂失<卡号：") + card + QStringLiteral(" 姓名：") + Text("memberName")
+                            + QStringLiteral("> 的会员卡吗?"));
 }
 
 void TFrm_HYManage::RzBit_ChangeCardClick()
@@ -392,19 +379,10 @@ void TFrm_HYManage::RzBit_ChangeCardClick()
     if (!dlg->Saved)
         return;
     const QString newCard = dlg->NewCodeID;
-    const bool changed = members::WriteAtomically(QStringLiteral("换卡失败，数据没有改动："), [&] {
-        if (kind.toInt() == cards::DiscountCard)
-            Db().exec(QStringLiteral("Update T_MemberInfo set CodeID=? where CodeID=?"), {newCard, oldCard});
-        else
-            Db().exec(QStringLiteral("Update T_MemberInfo set CodeID=?,PassWord=? where CodeID=?"),
-                      {newCard, dlg->NewCardPassword, oldCard});
-        frm_DM->WriteLog(QStringLiteral("会员:") + Text("memberName") + QStringLiteral("换卡,卡号由：[") + oldCard
-                         + QStringLiteral("] 换成 [") + newCard + QStringLiteral("]"));
-        for (const char *table : {"T_CardPutMoney", "T_MemberCostInfo", "T_GoodsCostDetailInfo", "T_ScoreExGoods"})
-            Db().exec(QStringLiteral("update %1 set cardID=? where CardID=?").arg(QLatin1String(table)),
-                      {newCard, oldCard});
-    });
-    if (changed)
+    const members::CardNumberChange change{
+        oldCard, newCard, Text("memberName"),
+        kind.toInt() == cards::DiscountCard ? std::nullopt : std::optional<QString>(dlg->NewCardPassword)};
+    if (ShowOutcome(members::ChangeCardNumber(Db(), change), QStringLiteral("换卡失败，数据没有改动：")))
         ReadList(newCard);
 }
 
@@ -412,7 +390,16 @@ void TFrm_HYManage::RzBit_ChangeMoneyClick()
 {
     if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能转帐！")))
         return;
-    Messages::Info(QStringLiteral("该功能尚未开放"));
+    const QString card = Card();
+    const int row = DBGridEh1->CurrentRow();
+    auto dlg = std::make_unique<TFrm_AutoPay>(this);
+    dlg->RzEd_CardID->setText(card);
+    dlg->RzEd_CardName->setText(Text("memberName"));
+    dlg->RzEd_CardMoney->setText(MoneyText(row, QStringLiteral("curMoney1")));
+    dlg->RzEd_CardSum->setText(MoneyText(row, QStringLiteral("hisSumMoney1")));
+    Messages::Exec(dlg.get());
+    if (dlg->Saved)
+        ReadList(card);
 }
 
 void TFrm_HYManage::RzBit_InputMoneyClick()
@@ -429,19 +416,22 @@ void TFrm_HYManage::RzBit_InputMoneyClick()
     const QString kind = Text("memberKind");
     if (kind.toInt() == cards::DiscountCard) {
         if (Messages::Show(QStringLiteral("你要把折扣卡转成储值卡或者计次卡吗？"), QStringLiteral("提示"),
-                           Messages::Icon::Information, QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes)
-            Messages::Info(QStringLiteral("该功能尚未开放"));
+                           Messages::Icon::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes) {
+            const int row = DBGridEh1->CurrentRow();
+            auto dlg = std::make_unique<TFrm_DiscToCostCard>(this);
+            dlg->RzEd_CardID->setText(card);
+            dlg->RzEd_CardName->setText(Text("memberName"));
+            dlg->RzEd_CardMoney->setText(MoneyText(row, QStringLiteral("curMoney1")));
+            dlg->RzEd_CardSum->setText(MoneyText(row, QStringLiteral("hisSumMoney1")));
+            Messages::Exec(dlg.get());
+        }
         ReadList(card);
         return;
     }
     auto dlg = std::make_unique<TFrm_CardCost>(this);
     dlg->MemberKind = kind;
     dlg->StyleCode = Text("CheapMode");
-    dlg->Balance = DBGridEh1->Value(QStringLiteral("curMoney1")).asFloat();
-    dlg->SumScoreBefore = DBGridEh1->Value(QStringLiteral("SumScore1")).asFloat();
-    dlg->CanUpgrade = DBGridEh1->Value(QStringLiteral("CardIfUpGrade")).asBool();
-    dlg->LevelID = Text("CardLevel");
     dlg->RzEd_cardID->setText(card);
     dlg->RzEd_Name->setText(Text("memberName"));
     dlg->RzEd_Money->setText(MoneyText(DBGridEh1->CurrentRow(), QStringLiteral("curMoney1")));
@@ -456,13 +446,10 @@ void TFrm_HYManage::RzBit_ClearPassClick()
 {
     if (!HasCard())
         return;
-    if (!Messages::Ask(QStringLiteral("你确定要清空当前会员的会员卡密码？"), Messages::Icon::Warning))
+    if (!Messages::Ask(QStringLiteral("你确定要清空当前会员的会员卡密码？"), Messages::Icon::Warning, QMessageBox::No, this))
         return;
     const QString card = Card();
     // Re-read so that the row's remembered password is the empty one.
-    if (members::WriteAtomically(QStringLiteral("清空密码失败："), [&] {
-            Db().exec(QStringLiteral("Update T_MemberInfo set PassWord='' where CodeID=?"), {card});
-            frm_DM->WriteLog(QStringLiteral("会员卡号：[") + card + QStringLiteral("] 密码被清空！"));
-        }))
+    if (ShowOutcome(members::ClearPassword(Db(), card), QStringLiteral("清空密码失败：")))
         ReadList(card);
 }

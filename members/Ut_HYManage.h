@@ -67,6 +67,6 @@ private:
     QString Text(const char *field) const;
     bool IsNoCardMember(const QString &refusal);
     bool AskPassword();
-    void SetLossState(int state, const QString &question, const QString &log);
+    void SetLossState(bool lost, const QString &question);
     bool m_shown = false;
 };

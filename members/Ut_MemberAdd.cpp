@@ -1,4 +1,5 @@
 #include "Ut_MemberAdd.h"
+#include "CardOperations.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
 #include "Ut_BackMemberCode.h"
@@ -323,7 +324,7 @@ void TFrm_MemberAdd::FormShow()
         LoadMember();
     } else {
         const QDate today = Clock::now().date();
-        SelectComboValue(RzDBLookupComboBox1, QStringLiteral("2"));
+        SelectComboValue(RzDBLookupComboBox1, QString::number(cards::StoredValueCard));
         SelectComboValue(RzDBLookupComboBox5, QStringLiteral("1"));
         RzDBDateTimePicker4->setDate(today);
         RzDBDateTimePicker3->setDate(today);
@@ -613,93 +614,65 @@ void TFrm_MemberAdd::RzBit_SaveClick()
     accept();
 }
 
-// Writes the member, and for a new card its opening payment and the referrer's bonus,
-// as one transaction. The photograph is copied before the commit and removed again if
-// the commit fails.
+// The photograph is copied before the member is stored and removed again if storing fails.
 bool TFrm_MemberAdd::Store(const QString &card)
 {
     const bool adding = EditMode != 2;
-    const int kind = Kind();
     QString photo = RzDBEdit11->text().trimmed();
     QString copiedPhoto;
     const QString picture = AppPath + QStringLiteral("Picture/");
-
-    double memberScore = RzDBEdit12->text().trimmed().toDouble();
-    double curMoney = 0;
-    int sumScore = 0;
-    QString password;
-    const bool newPassword = !RzEd_PassWord->text().isEmpty();
-    if (newPassword)
-        password = RzEd_PassWord->text();
-
-    const bool stored = members::WriteAtomically(QStringLiteral("会员信息保存失败，没有写入任何数据："), [&] {
-        if (adding) {
-            const int pay = RzDBEd_Money->text().trimmed().toInt();
-            curMoney = kind == cards::DiscountCard ? 0.0 : cards::OpeningCredit(m_costMoney, m_cheapMoney, pay);
-            if (kind != cards::DiscountCard) {
-                const double bonus = kind == cards::StoredValueCard ? curMoney - pay : 0.0;
-                Db().exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CheapMoney,PayDate,UserMan) "
-                                         "values(?,?,?,?,now(),?)"),
-                          {card, pay, curMoney, bonus, CurUserCode});
+    if (!RzEd_Photo->text().isEmpty()) {
+        const QFileInfo source(RzEd_Photo->text());
+        photo = card + (source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix());
+        const QString target = picture + photo;
+        QDir().mkpath(picture);
+        if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
+            QFile::remove(target);
+            if (!QFile::copy(source.absoluteFilePath(), target)) {
+                Messages::Error(QStringLiteral("会员信息保存失败，没有写入任何数据：照片文件复制失败：")
+                                + source.absoluteFilePath());
+                return false;
             }
-            sumScore = cards::PaymentScore(pay, SysSet.CostStand);
-            memberScore = sumScore;
-            if (!m_referrer.isEmpty())
-                cards::AwardReferrer(Db(), m_referrer, card, SysSet.GetScore);
+            copiedPhoto = target;
         }
-        if (!RzEd_Photo->text().isEmpty()) {
-            const QFileInfo source(RzEd_Photo->text());
-            photo = card + (source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix());
-            const QString target = picture + photo;
-            QDir().mkpath(picture);
-            if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
-                QFile::remove(target);
-                if (!QFile::copy(source.absoluteFilePath(), target))
-                    throw db::DbError(QStringLiteral("照片文件复制失败：") + source.absoluteFilePath());
-                copiedPhoto = target;
-            }
-        }
+    }
 
-        const QVariant birthday = RzChk_Birthday->isChecked() ? dateValue(RzDBDateTimePicker2->date()) : QVariant();
-        const QVariantList common{
-            RzDBEdit2->text(), SpellCode(RzDBEdit2->text()),
-            RzDBLookupComboBox4->currentIndex() < 0 ? m_origLevel : ComboValue(RzDBLookupComboBox4), memberScore,
-            ComboValue(RzDBLookupComboBox5).toInt(), RzDBCheckBox3->isChecked() ? 1 : 0,
-            dateValue(RzDBDateTimePicker4->date()), RzDBCheckBox4->isChecked() ? 1 : 0,
-            RzDBComboBox1->currentText(), birthday, RzDBEdit5->text(), RzDBEdit6->text(), RzDBEdit7->text(),
-            RzDBEdit8->text().trimmed(), RzDBEdit9->text(), RzDBEdit10->text(), photo,
-            RzEd_IntroName->property("introCode").toString(), dateValue(RzDBDateTimePicker3->date()),
-            RzDBEdit13->text()};
-        const QString columns = QStringLiteral(
-            "memberName,Spell,CardLevel,memberScore,CurState,CardVailFlag,CardVailDate,CardIfUpGrade,sex,birthday,"
-            "Mobile,Tel,EMail,IDCard,Addr,RemarkInfo,MemberPhoto,IntroCodeID,AddDate,Remark");
-        if (adding) {
-            QVariantList params = common;
-            params << card << kind << ComboValue(RzDBComb_YH) << password << curMoney << 0 << sumScore;
-            QStringList marks;
-            for (qsizetype i = 0; i < params.size(); ++i)
-                marks << QStringLiteral("?");
-            Db().exec(QStringLiteral("Insert into T_MemberInfo(") + columns
-                          + QStringLiteral(",CodeID,memberKind,CheapMode,PassWord,CurMoney,HisSumMoney,SumScore) values(")
-                          + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                      params);
-            frm_DM->WriteLog(QStringLiteral("增加会员：[") + card + QStringLiteral("]"));
-        } else {
-            QString sets;
-            for (const QString &c : columns.split(QLatin1Char(',')))
-                sets += c + QStringLiteral("=?,");
-            QVariantList params = common;
-            if (newPassword) {
-                sets += QStringLiteral("PassWord=?,");
-                params << password;
-            }
-            sets.chop(1);
-            params << m_rowId;
-            Db().exec(QStringLiteral("Update T_MemberInfo set ") + sets + QStringLiteral(" where ID=?"), params);
-            frm_DM->WriteLog(QStringLiteral("修改了会员卡：[") + card + QStringLiteral("] 的信息"));
-        }
-    });
-    if (!stored) {
+    members::MemberRecord m;
+    m.rowId = adding ? -1 : m_rowId;
+    m.card = card;
+    m.kind = cards::KindOf(QString::number(Kind())).value_or(cards::StoredValueCard);
+    m.style = ComboValue(RzDBComb_YH);
+    if (!RzEd_PassWord->text().isEmpty())
+        m.password = RzEd_PassWord->text();
+    m.openingPayment = RzDBEd_Money->text().trimmed().toInt();
+    m.referrer = m_referrer;
+    m.referrerPoints = SysSet.GetScore;
+    m.costStand = SysSet.CostStand;
+    m.memberScore = RzDBEdit12->text().trimmed().toDouble();
+    const QVariant birthday = RzChk_Birthday->isChecked() ? dateValue(RzDBDateTimePicker2->date()) : QVariant();
+    const QString level = RzDBLookupComboBox4->currentIndex() < 0 ? m_origLevel : ComboValue(RzDBLookupComboBox4);
+    m.details = {
+        {QStringLiteral("memberName"), RzDBEdit2->text()},
+        {QStringLiteral("Spell"), SpellCode(RzDBEdit2->text())},
+        {QStringLiteral("CardLevel"), level},
+        {QStringLiteral("CurState"), ComboValue(RzDBLookupComboBox5).toInt()},
+        {QStringLiteral("CardVailFlag"), RzDBCheckBox3->isChecked() ? 1 : 0},
+        {QStringLiteral("CardVailDate"), dateValue(RzDBDateTimePicker4->date())},
+        {QStringLiteral("CardIfUpGrade"), RzDBCheckBox4->isChecked() ? 1 : 0},
+        {QStringLiteral("sex"), RzDBComboBox1->currentText()},
+        {QStringLiteral("birthday"), birthday},
+        {QStringLiteral("Mobile"), RzDBEdit5->text()},
+        {QStringLiteral("Tel"), RzDBEdit6->text()},
+        {QStringLiteral("EMail"), RzDBEdit7->text()},
+        {QStringLiteral("IDCard"), RzDBEdit8->text().trimmed()},
+        {QStringLiteral("Addr"), RzDBEdit9->text()},
+        {QStringLiteral("RemarkInfo"), RzDBEdit10->text()},
+        {QStringLiteral("MemberPhoto"), photo},
+        {QStringLiteral("IntroCodeID"), RzEd_IntroName->property("introCode").toString()},
+        {QStringLiteral("AddDate"), dateValue(RzDBDateTimePicker3->date())},
+        {QStringLiteral("Remark"), RzDBEdit13->text()},
+    };
+    if (!ShowOutcome(members::SaveMember(Db(), m), QStringLiteral("会员信息保存失败，没有写入任何数据："))) {
         if (!copiedPhoto.isEmpty())
             QFile::remove(copiedPhoto);
         return false;

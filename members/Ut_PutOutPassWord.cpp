@@ -1,4 +1,5 @@
 #include "Ut_PutOutPassWord.h"
+#include "core/Operators.h"
 #include "core/DM.h"
 #include "core/Messages.h"
 
@@ -59,7 +60,7 @@ bool TFrm_PutOutPassWord::Ask(const QString &cardPassword, QWidget *parent)
 void TFrm_PutOutPassWord::RzBit_okClick()
 {
     const QString entered = RzEd_PassWord->text().trimmed();
-    const bool admin = CurUserCode == QLatin1String("admin") && entered == CurUserPassword;
+    const bool admin = CurUserCode == QLatin1String("admin") && operators::IsCurrentPassword(entered);
     if (entered == CardPassword.trimmed() || admin) {
         Accepted = true;
         accept();

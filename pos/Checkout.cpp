@@ -1,6 +1,7 @@
 #include "Checkout.h"
 
 #include "core/DM.h"
+#include "core/OperationLog.h"
 #include "core/Money.h"
 #include "members/CardRules.h"
 
@@ -155,7 +156,7 @@ Result Run(db::Database &d, const Request &q)
         }
         if (r.path != SaleRules::PayPath::CardPayment)
             cards::ApplyLevelUpgrade(d, q.card, m.canUpgrade, m.level, m.sumScore + r.points);
-        WriteLogTo(d, r.logText);
+        oplog::Write(d, r.logText);
         tx.commit();
     } catch (const db::DbError &) {
         r = Result();

@@ -2,6 +2,7 @@
 
 #include "core/CardKind.h"
 #include "core/DM.h"
+#include "core/OperationLog.h"
 
 namespace CountUse {
 
@@ -30,7 +31,7 @@ Result Run(db::Database &d, const Request &q)
                {r.costId, q.card, q.uses, q.remark, CurUserCode});
         d.exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney-?,HisSumMoney=HisSumMoney+?  where CodeID=?"),
                {q.uses, q.uses, q.card});
-        WriteLogTo(d, QStringLiteral("会员卡：[%1] 消费%2次").arg(q.card).arg(q.uses));
+        oplog::Write(d, QStringLiteral("会员卡：[%1] 消费%2次").arg(q.card).arg(q.uses));
         tx.commit();
     } catch (const db::DbError &) {
         r = Result();

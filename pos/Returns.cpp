@@ -2,6 +2,7 @@
 
 #include "core/CardKind.h"
 #include "core/DM.h"
+#include "core/OperationLog.h"
 #include "core/Money.h"
 
 #include <QSet>
@@ -172,7 +173,7 @@ Result Run(db::Database &d, const Request &q)
         d.exec(QStringLiteral("update T_MemberInfo set CurMoney=round(CurMoney+?,2),HisSumMoney=round(HisSumMoney-?,2),"
                               "memberScore=memberScore-?  where CodeID=?"),
                {f.cardPart, f.cumulative, r.points, q.card});
-        WriteLogTo(d, r.logText);
+        oplog::Write(d, r.logText);
         tx.commit();
     } catch (const db::DbError &) {
         r = Result();

@@ -3,6 +3,7 @@
 #include "SaleRules.h"
 #include "core/CardKind.h"
 #include "core/DM.h"
+#include "core/OperationLog.h"
 #include "core/Money.h"
 
 namespace Reversal {
@@ -44,7 +45,7 @@ Result Run(db::Database &d, const QString &costId)
         r.logText = kind == cards::CountCard
                         ? QStringLiteral("删除消费信息 会员卡号：[%1],消费次数为：%2次").arg(r.card, money::PlainNumber(money))
                         : QStringLiteral("删除消费信息 会员卡号：[%1],消费金额为：%2元").arg(r.card, money::PlainNumber(money));
-        WriteLogTo(d, r.logText);
+        oplog::Write(d, r.logText);
         tx.commit();
     } catch (const db::DbError &) {
         r = Result();

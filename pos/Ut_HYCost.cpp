@@ -15,6 +15,7 @@
 #include "core/DM.h"
 #include "core/Messages.h"
 #include "core/Routines.h"
+#include "members/MemberSearch.h"
 #include "members/Ut_PutOutPassWord.h"
 
 #include <QAction>
@@ -266,12 +267,13 @@ void TFrm_HYCost::LoadNoCardCustomer()
 
 void TFrm_HYCost::RzBit_QueryClick()
 {
-    QVariantList params;
-    const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1")
-                      + MemberMatchCondition(RzEd_Query->text(), true, params) + QStringLiteral(" order by a.ID");
+    const members::SearchCondition match = members::MemberSearch(
+        RzEd_Query->text(), members::ByCard | members::ByMobile | members::ByName | members::ByIdCard | members::BySpell);
+    const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + match.sql
+                      + QStringLiteral(" order by a.ID");
     db::Result r;
     try {
-        r = Db().query(sql, params);
+        r = Db().query(sql, match.params);
     } catch (const db::DbError &e) {
         Messages::Error(e.text());
         return;

@@ -199,6 +199,7 @@ TEST_F(ShellOperatorsTest, DeleteAsksFirst)
     messages.answers = {QMessageBox::No};
     Button("RzBtn_Delete")->click();
     EXPECT_EQ(messages.lastText(), "你确定要删除此用户吗？");
+    EXPECT_EQ(messages.shown.last().defaultButton, QMessageBox::No);
     EXPECT_EQ(Stored("op1", "UserName"), "小王");
     messages.answers = {QMessageBox::Yes};
     Button("RzBtn_Delete")->click();

@@ -551,9 +551,91 @@ TEST_F(GoodsTest, EnterOnADeletionQuestionKeepsTheRow)
     Messages::SetHandler(&messages);
 
     EXPECT_EQ(asked, (QStringList{"你确定要删除此商品种类吗？", "你确定要删除此兑换商品种类吗？", "你确定要删除当前商品列吗？"}));
+
+    // The same questions through the seam name No as their default.
+    messages.answers = {QMessageBox::No, QMessageBox::No, QMessageBox::No};
+    for (QPushButton *b : {screen->RzBit_Delete, screen->RzBitBtn3, screen->RzBitBtn7})
+        b->click();
+    ASSERT_EQ(messages.shown.size(), 3);
+    for (const ShownMessage &m : messages.shown)
+        EXPECT_EQ(m.defaultButton, QMessageBox::No) << m.text.toStdString();
     EXPECT_EQ(Count("select count(*) from D_GoodsKind where KindID='03'"), 1);
     EXPECT_EQ(Count("select count(*) from D_ExchangeGoods where Code='E01'"), 1);
     EXPECT_EQ(Count("select count(*) from D_GoodsStore where GoodsID='G002'"), 1);
+}
+
+// ---- number input ------------------------------------------------------------------
+
+TEST_F(GoodsTest, NumberFieldsRefuseNegativeAndPastedText)
+{
+    TFrm_GoodsAdd editor;
+    TFrm_GoodsBuySale stock;
+    const struct {
+        QLineEdit *edit;
+        const char *pasted;
+        const char *kept;
+    } cases[] = {
+        {editor.RzEd_GoodsBuy, "-2", ""},
+        {editor.RzEd_GoodsSale, "abc", ""},
+        {editor.RzEd_GoodsSale, "2.555", ""},
+        {editor.RzEd_GoodsSale, "2.55", "2.55"},
+        {editor.RzEd_GoodsCount, "-1", ""},
+        {editor.RzEd_GoodsCount, "12.125", "12.125"},
+        {stock.RzEd_Count, "-5", ""},
+        {stock.RzEd_Count, "五", ""},
+        {stock.RzEd_Count, "1.2345", ""},
+        {stock.RzEd_Count, "2.5", "2.5"},
+    };
+    for (const auto &c : cases) {
+        c.edit->clear();
+        c.edit->insert(QString::fromUtf8(c.pasted));   // what a paste does
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.kept)) << c.pasted;
+    }
+}
+
+TEST_F(GoodsTest, StockDialogRefusesZeroAndNegativeQuantities)
+{
+    const struct {
+        bool stockIn;
+        const char *quantity;
+        const char *message;
+    } cases[] = {
+        {true, "0", "进货为0没有意义，不能保存！"},
+        {true, "", "进货为0没有意义，不能保存！"},
+        {false, "0", "退货为0没有意义，不能保存！"},
+        {true, "-3", "数量不能为负数！"},   // set past the field: the operation refuses it
+    };
+    for (const auto &c : cases) {
+        TFrm_GoodsBuySale dialog;
+        dialog.RzEdit1->setText("G001");
+        dialog.RzEdit2->setText("面包");
+        dialog.RzEdit3->setText("10");
+        dialog.show();
+        (c.stockIn ? dialog.RzRad_Buy : dialog.RzRad_Sale)->setChecked(true);
+        dialog.RzEd_Count->setText(c.quantity);
+        dialog.btnAdd1->click();
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8(c.message)) << c.quantity;
+        EXPECT_FALSE(dialog.Saved);
+    }
+    EXPECT_EQ(Count("select count(*) from T_GoodsBuySale"), 0);
+    EXPECT_EQ(Scalar("select GoodsCount from D_GoodsStore where GoodsID='G001'"), "10");
+}
+
+TEST_F(GoodsTest, EditorShowsAndKeepsAThreeDecimalStock)
+{
+    db().exec("update D_GoodsStore set GoodsCount=1234.567 where GoodsID='G001'");
+    auto screen = OpenScreen();
+    screen->DBGridEh3->SetCurrentRow(RowOf(screen->DBGridEh3, "GoodsID", "G001"));
+    messages.dialogs["TFrm_GoodsAdd"] = [](QDialog *d) {
+        auto *e = static_cast<TFrm_GoodsAdd *>(d);
+        EXPECT_EQ(e->RzEd_GoodsCount->text(), "1234.567");
+        e->RzEd_GoodsName->setText("面包2");
+        e->RzBit_Save->click();
+        return e->result();
+    };
+    screen->RzBit_GoodsModi->click();
+    EXPECT_EQ(Scalar("select GoodsName from D_GoodsStore where GoodsID='G001'"), "面包2");
+    EXPECT_EQ(Scalar("select GoodsCount from D_GoodsStore where GoodsID='G001'"), "1234.567");
 }
 
 // ---- registration ------------------------------------------------------------------

@@ -159,11 +159,14 @@ TEST_F(HYCardSetTest, DeletingAStyleInUseIsRefused)
     s->DBGridEh2->SetCurrentRow(RowOf(s->DBGridEh2, "CheapID", "01"));
     s->RzBit_Delete2->click();
     EXPECT_EQ(messages.lastText(), QStringLiteral("你确定要删除此优惠信息吗？"));
+    EXPECT_EQ(messages.shown.last().defaultButton, QMessageBox::No);
     EXPECT_EQ(Number("select count(*) from D_CardCheapStyle where CheapID='01'"), 0);
 
     // A level that members hold may go.
     s->DBGridEh1->SetCurrentRow(RowOf(s->DBGridEh1, "ID", "02"));
     s->RzBit_Delete->click();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("你确定要删除此类型卡信息吗？"));
+    EXPECT_EQ(messages.shown.last().defaultButton, QMessageBox::No);
     EXPECT_EQ(Number("select count(*) from D_MemberLevel where ID='02'"), 0);
 }
 

@@ -51,16 +51,6 @@ protected:
         cards.sort();
         return cards;
     }
-
-    // One row of every kind of history for the card.
-    void AddHistory(const QString &card)
-    {
-        db().exec("insert into T_CardPutMoney(CardID,PayMoney,PutMoney,PayDate,UserMan) values(?,100,100,'2026-01-03 10:00:00','admin')", {card});
-        db().exec("insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate) values('20260103100000',?,10,'2026-01-03 10:00:00')", {card});
-        db().exec("insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,SumPrice) values('20260103100000',?,'G1',10)", {card});
-        db().exec("insert into T_ScoreExGoods(CardID,GoodsID,ExCount,Score) values(?,'L1',1,5)", {card});
-        db().exec("insert into T_TipOffSet(AddDate,CardID,TipOFFMode,TipOffContent,TipOffState) values('2026-01-03 10:00:00',?,1,'回访',1)", {card});
-    }
 };
 
 TEST_F(HYManageTest, SearchAndStateFilter)
@@ -234,6 +224,9 @@ TEST_F(HYManageTest, DeleteRemovesAllHistoryAndThePhoto)
     EXPECT_FALSE(QFile::exists(appPath() + "Picture/1001.jpg"));
     EXPECT_TRUE(Logged(QStringLiteral("删除会员：[1001]")));
     EXPECT_EQ(RowOf(s->DBGridEh1, "CodeID", "1001"), -1);
+    // Enter on the question keeps the member and its history.
+    EXPECT_EQ(messages.lastText(), QStringLiteral("你确定想删除当前用户吗?如果删除将删除与此用户相关的所有信息!"));
+    EXPECT_EQ(messages.shown.last().defaultButton, QMessageBox::No);
 }
 
 TEST_F(HYManageTest, ClearPasswordAndDiscountCardRecharge)
@@ -248,9 +241,10 @@ TEST_F(HYManageTest, ClearPasswordAndDiscountCardRecharge)
     EXPECT_TRUE(Logged(QStringLiteral("会员卡号：[1001] 密码被清空！")));
 
     Select(s.get(), "1002");
+    messages.dialogs["TFrm_DiscToCostCard"] = [](QDialog *) { return int(QDialog::Rejected); };
     s->RzBit_InputMoney->click();
     EXPECT_TRUE(messages.wasShown(QStringLiteral("你要把折扣卡转成储值卡或者计次卡吗？")));
-    EXPECT_EQ(messages.lastText(), QStringLiteral("该功能尚未开放"));
+    EXPECT_TRUE(messages.executedDialogs.contains(QStringLiteral("TFrm_DiscToCostCard")));
 }
 
 TEST_F(HYManageTest, AddOpensTheEditorAndReopensTheList)

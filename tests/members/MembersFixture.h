@@ -40,6 +40,16 @@ protected:
                    m.upgrade ? 1 : 0, m.state, m.photo});
     }
 
+    // One row of every kind of history of a card.
+    void AddHistory(const QString &card)
+    {
+        db().exec("insert into T_CardPutMoney(CardID,PayMoney,PutMoney,PayDate,UserMan) values(?,100,100,'2026-01-03 10:00:00','admin')", {card});
+        db().exec("insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate) values('20260103100000',?,10,'2026-01-03 10:00:00')", {card});
+        db().exec("insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,SumPrice) values('20260103100000',?,'G1',10)", {card});
+        db().exec("insert into T_ScoreExGoods(CardID,GoodsID,ExCount,Score) values(?,'L1',1,5)", {card});
+        db().exec("insert into T_TipOffSet(AddDate,CardID,TipOFFMode,TipOffContent,TipOffState) values('2026-01-03 10:00:00',?,1,'回访',1)", {card});
+    }
+
     double Number(const QString &sql, const QVariantList &params = {})
     {
         const db::Result r = db().query(sql, params);

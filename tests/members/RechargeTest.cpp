@@ -5,6 +5,7 @@
 #include "members/RechargeReceipt.h"
 #include "members/Ut_CardCost.h"
 #include "members/Ut_HYManage.h"
+#include "members/Ut_MemberAdd.h"
 #include "platform/print/RawPrinter.h"
 #include "platform/text/Gbk.h"
 
@@ -247,4 +248,53 @@ TEST_F(RechargeTest, ReceiptReachesTheCaptureQueue)
         QThread::msleep(100);
     }
     EXPECT_EQ(got, expected);
+}
+
+// What a clerk types or pastes into the number fields of the recharge dialog and the
+// member editor: signs, letters and surplus places never reach the field.
+TEST_F(RechargeTest, NumberFieldsRefuseNegativeAndPastedText)
+{
+    TFrm_CardCost recharge;
+    TFrm_MemberAdd editor;
+    const struct {
+        QLineEdit *edit;
+        const char *pasted;
+        const char *kept;
+    } cases[] = {
+        {recharge.RzEd_Costpay, "-50", ""},
+        {recharge.RzEd_Costpay, "五十", ""},
+        {recharge.RzEd_Costpay, "50.123", ""},
+        {recharge.RzEd_Costpay, "1e3", ""},
+        {recharge.RzEd_Costpay, "50.12", "50.12"},
+        {editor.findChild<QLineEdit *>("RzDBEd_Money"), "-100", ""},
+        {editor.findChild<QLineEdit *>("RzDBEd_Money"), "100.5", ""},
+        {editor.findChild<QLineEdit *>("RzDBEd_Money"), "100", "100"},
+        {editor.findChild<QLineEdit *>("RzDBEdit12"), "-3", ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(c.edit, nullptr);
+        c.edit->clear();
+        c.edit->insert(QString::fromUtf8(c.pasted));   // what a paste does
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.kept)) << c.pasted;
+    }
+}
+
+// A negative amount that got past the field is still refused by the dialog and the
+// operation, with nothing written.
+TEST_F(RechargeTest, NegativePaymentIsRefusedAtTheOperationToo)
+{
+    AddMember({.card = "1001", .style = "02", .money = 20});
+    messages.dialogs["TFrm_CardCost"] = [&](QDialog *d) {
+        auto *c = static_cast<TFrm_CardCost *>(d);
+        c->RzEd_Costpay->setText("-50");   // bypasses the field's validator
+        c->RzBit_Save->click();
+        return c->result();
+    };
+    TFrm_HYManage s;
+    s.show();
+    s.DBGridEh1->SetCurrentRow(RowOf(s.DBGridEh1, "CodeID", "1001"));
+    s.RzBit_InputMoney->click();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("充值金额不能为负数！"));
+    EXPECT_EQ(Count("T_CardPutMoney", "1001"), 0);
+    EXPECT_EQ(Number("select CurMoney from T_MemberInfo where CodeID='1001'"), 20);
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The operation log line of a change, written on the connection of the change so that
+// it is stored with it or not at all.
+
+#include <QString>
+
+namespace db {
+class Database;
+}
+
+namespace oplog {
+
+// One T_SysLog line for the logged-in operator. Throws db::DbError, so that an
+// operation whose log cannot be written is rolled back with it.
+void Write(db::Database &db, const QString &text);
+
+} // namespace oplog

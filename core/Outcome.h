@@ -1,0 +1,37 @@
+#pragma once
+// What an operation that writes hands back to its screen: stored, refused with a
+// reason for the operator, or failed with the database's error (nothing stored).
+
+#include "platform/db/Database.h"
+
+#include <QString>
+
+struct Outcome {
+    enum Status { Stored, Refused, Failed };
+    Status status = Stored;
+    QString message;   // why it was refused, or the database's error text
+
+    bool stored() const { return status == Stored; }
+    static Outcome Refusal(const QString &why) { return {Refused, why}; }
+    static Outcome Failure(const QString &error) { return {Failed, error}; }
+};
+
+// Shows an outcome that was not stored: a refusal as a notice ("提示"), a failure as
+// an error ("错误") with `failure` before the database's text. Returns outcome.stored().
+bool ShowOutcome(const Outcome &outcome, const QString &failure);
+
+// Runs `writes` (returning an Outcome) as one transaction: committed only when it
+// reports Stored; a database error rolls everything back and becomes a Failure.
+template <class Writes>
+Outcome Atomically(db::Database &db, Writes writes)
+{
+    try {
+        db::Transaction tx(db);
+        Outcome o = writes();
+        if (o.stored())
+            tx.commit();
+        return o;
+    } catch (const db::DbError &e) {
+        return Outcome::Failure(e.text());
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The one member search: a typed text matched as a fragment against chosen columns of
+// T_MemberInfo. The member list, the lookup dialogs and the consumption desk use it.
+
+#include <QString>
+#include <QVariantList>
+
+namespace members {
+
+enum SearchColumn {
+    ByCard = 1,
+    ByMobile = 2,
+    ByName = 4,
+    ByIdCard = 8,
+    BySpell = 16,
+};
+
+struct SearchCondition {
+    QString sql;           // " and a.ID in (...)", empty for an empty text
+    QVariantList params;
+};
+
+// The condition for a statement whose T_MemberInfo is aliased `a`. One indexed
+// lookup per column, joined by union, so that a fragment at the start of a card
+// number does not scan the table.
+SearchCondition MemberSearch(const QString &text, int columns);
+
+} // namespace members

@@ -1,0 +1,77 @@
+#pragma once
+// Recharge records: the recharges of stored-value and count cards for a period, an
+// operator and a card, with the card's current figures and the correction dialog.
+
+#include "core/DialogUnit.h"
+#include "platform/db/Database.h"
+
+#include <QVariantList>
+
+class DBGridEh;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFrm_CZManage : public TfrmDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_CZManage(QWidget *parent = nullptr);
+
+    struct ListQuery {
+        QString condition;   // after the FROM: the join and the filters
+        QVariantList params;
+    };
+    // The records' condition: both days included whole; discount cards never.
+    static ListQuery BuildQuery(const QDate &from, const QDate &to, const QString &operatorValue, const QString &card);
+    // Rows are read in chunks, newest first, as the list is scrolled; `afterDate`/`afterId`
+    // (the last row held) continue a list, empty starts it.
+    static ListQuery PageQuery(const ListQuery &q, const QString &afterDate = {}, int afterId = 0);
+    // The row count and the sums of the footers for the whole query.
+    static ListQuery TotalsQuery(const ListQuery &q);
+    static constexpr int kChunk = 500;
+
+    QDateEdit *RzDT_From = nullptr;
+    QDateEdit *RzDT_End = nullptr;
+    QComboBox *RzCmb_OperMan = nullptr;
+    QLineEdit *RzEd_QueryID = nullptr;
+    QPushButton *RzBit_CXRY = nullptr;
+    QPushButton *RzBit_Query = nullptr;
+    QLineEdit *RzEd_CardName = nullptr;
+    QLineEdit *RzEd_CardID = nullptr;
+    QLineEdit *RzEd_CardMoney = nullptr;
+    QLineEdit *RzEd_CardSum = nullptr;
+    QLineEdit *RzEd_Score = nullptr;
+    QLabel *RzLab_Money = nullptr;
+    QLabel *RzLabel6 = nullptr;
+    QPushButton *RzBit_TZ = nullptr;
+    DBGridEh *DBGridEh1 = nullptr;
+
+    // Opening: operator list, last month, empty list. Runs once.
+    void FormShow();
+
+public slots:
+    void RzBit_QueryClick();
+    void RzBit_CXRYClick();
+    void RzBit_TZClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Reopen();
+    void FetchMore();
+    void LoadTotals();
+    void ShowCard();
+
+    ListQuery m_query;
+    db::Result m_loaded;   // the rows read so far
+    bool m_more = false;   // the query has rows beyond them
+    bool m_shown = false;
+    bool m_reopening = false;
+    // The card of the current row, as read for the card panel.
+    QString m_kind, m_style;
+    double m_balance = 0;
+};
