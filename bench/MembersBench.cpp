@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "members/Ut_CZManage.h"
+#include "platform/db/RowCache.h"
 #include "members/Ut_HYManage.h"
 
 #include <QDate>
@@ -61,18 +62,25 @@ void Raw_MemberList(benchmark::State &state, const char *text, int cardState)
     state.counters["rows"] = rows;
 }
 
-// The recharge records of the last year as the records screen reads them: the first
-// chunk of rows (what shows first), and the count and sums of its footers.
+// The recharge records of the last year as the records screen reads them through the
+// grid's row cache: the first chunk of rows (what shows first), and the count and sums
+// of its footers.
 void Jet_RechargeRecords(benchmark::State &state, bool totals)
 {
     REQUIRE_LARGE_SHOP(state);
     const QDate today = QDate::currentDate();
-    const TFrm_CZManage::ListQuery all = TFrm_CZManage::BuildQuery(today.addYears(-1), today, QStringLiteral("9999"), {});
-    const TFrm_CZManage::ListQuery q = totals ? TFrm_CZManage::TotalsQuery(all) : TFrm_CZManage::PageQuery(all);
+    const TFrm_CZManage::ListQuery q = TFrm_CZManage::ListStatement(
+        TFrm_CZManage::BuildQuery(today.addYears(-1), today, QStringLiteral("9999"), {}));
     int rows = 0;
     for (auto _ : state) {
-        const db::Result r = shop->query(q.condition, q.params);
-        rows = totals ? int(r.value(0, 0).asInt()) : r.rowCount();
+        db::RowCache cache(*shop, q.condition, q.params);
+        if (totals) {
+            cache.readTotals({QStringLiteral("PayMoney"), QStringLiteral("CheapMoney")});
+            rows = cache.rowCount();
+        } else {
+            cache.value(0, 0);
+            rows = cache.knownRowCount();
+        }
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;
@@ -93,7 +101,7 @@ void Raw_RechargeRecords(benchmark::State &state, bool totals)
                                  "(SELECT UserName FROM D_MemberLevel d WHERE d.ID=b.CardLevel),"
                                  "CASE WHEN b.memberKind=3 THEN a.PutMoney ELSE round(a.PutMoney,2) END,b.memberName,"
                                  "a.UserMan,b.memberKind")
-                      + where + QStringLiteral(" ORDER BY a.PayDate DESC, a.ID DESC LIMIT %1").arg(TFrm_CZManage::kChunk))
+                      + where + QStringLiteral(" ORDER BY a.PayDate DESC, a.ID DESC LIMIT %1").arg(db::RowCache::kChunkRows))
             .toUtf8();
     int rows = 0;
     for (auto _ : state) {

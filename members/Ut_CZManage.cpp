@@ -18,8 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
@@ -65,23 +63,9 @@ TFrm_CZManage::ListQuery TFrm_CZManage::BuildQuery(const QDate &from, const QDat
     return q;
 }
 
-TFrm_CZManage::ListQuery TFrm_CZManage::PageQuery(const ListQuery &q, const QString &afterDate, int afterId)
+TFrm_CZManage::ListQuery TFrm_CZManage::ListStatement(const ListQuery &q)
 {
-    ListQuery page{QStringLiteral("select top %1 ").arg(kChunk) + QString::fromUtf8(kListSql).mid(7) + q.condition,
-                   q.params};
-    if (!afterDate.isEmpty()) {
-        page.condition += QStringLiteral(" and (a.PayDate<? or (a.PayDate=? and a.ID<?))");
-        page.params << afterDate << afterDate << afterId;
-    }
-    page.condition += QStringLiteral(" order by a.PayDate desc, a.ID desc");
-    return page;
-}
-
-TFrm_CZManage::ListQuery TFrm_CZManage::TotalsQuery(const ListQuery &q)
-{
-    return {QStringLiteral("select count(*),sum(a.PayMoney),sum(a.CheapMoney) from T_CardPutMoney a ,T_MemberInfo b ")
-                + q.condition,
-            q.params};
+    return {QString::fromUtf8(kListSql) + q.condition + QStringLiteral(" order by a.PayDate desc, a.ID desc"), q.params};
 }
 
 TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
@@ -165,10 +149,6 @@ TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
     connect(RzBit_CXRY, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_CXRYClick);
     connect(RzBit_TZ, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_TZClick);
     connect(DBGridEh1, &DBGridEh::currentRowChanged, this, &TFrm_CZManage::ShowCard);
-    connect(DBGridEh1->View()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= DBGridEh1->View()->verticalScrollBar()->maximum() - 5)
-            FetchMore();
-    });
     resize(1000, 640);
 }
 
@@ -207,56 +187,10 @@ void TFrm_CZManage::Reopen()
 {
     // The card panel follows the list again once its first row is reached.
     m_reopening = true;
-    const ListQuery page = PageQuery(m_query);
-    try {
-        m_loaded = Db().query(page.condition, page.params);
-    } catch (const db::DbError &) {
-        m_loaded = db::Result();
-    }
-    m_more = m_loaded.rowCount() == kChunk;
-    DBGridEh1->ClearTotals();
-    DBGridEh1->SetResult(m_loaded);
+    const ListQuery list = ListStatement(m_query);
+    DBGridEh1->OpenQuery(list.condition, list.params);
     m_reopening = false;
     RzBit_TZ->setEnabled(DBGridEh1->RowCount() > 0);
-    // The first rows show at once; the footers of a long list follow.
-    if (m_more)
-        QTimer::singleShot(0, this, &TFrm_CZManage::LoadTotals);
-}
-
-void TFrm_CZManage::LoadTotals()
-{
-    const ListQuery totals = TotalsQuery(m_query);
-    try {
-        const db::Result r = Db().query(totals.condition, totals.params);
-        if (!r.isEmpty())
-            DBGridEh1->SetTotals(r.value(0, 0).asInt(), {{QStringLiteral("PayMoney"), r.value(0, 1).asFloat()},
-                                                         {QStringLiteral("CheapMoney"), r.value(0, 2).asFloat()}});
-    } catch (const db::DbError &) {
-    }
-}
-
-void TFrm_CZManage::FetchMore()
-{
-    if (!m_more || m_loaded.isEmpty())
-        return;
-    const int last = m_loaded.rowCount() - 1;
-    const ListQuery page = PageQuery(m_query, m_loaded.value(last, QStringLiteral("PayDate")).asString(),
-                                     int(m_loaded.value(last, QStringLiteral("ID")).asInt()));
-    db::Result more;
-    try {
-        more = Db().query(page.condition, page.params);
-    } catch (const db::DbError &) {
-        m_more = false;
-        return;
-    }
-    m_more = more.rowCount() == kChunk;
-    m_loaded.m_rows += more.m_rows;
-    QScrollBar *bar = DBGridEh1->View()->verticalScrollBar();
-    const int at = bar->value();
-    m_reopening = true;
-    DBGridEh1->SetResult(m_loaded);
-    m_reopening = false;
-    bar->setValue(at);
 }
 
 void TFrm_CZManage::RzBit_QueryClick()

@@ -25,12 +25,9 @@ public:
     };
     // The records' condition: both days included whole; discount cards never.
     static ListQuery BuildQuery(const QDate &from, const QDate &to, const QString &operatorValue, const QString &card);
-    // Rows are read in chunks, newest first, as the list is scrolled; `afterDate`/`afterId`
-    // (the last row held) continue a list, empty starts it.
-    static ListQuery PageQuery(const ListQuery &q, const QString &afterDate = {}, int afterId = 0);
-    // The row count and the sums of the footers for the whole query.
-    static ListQuery TotalsQuery(const ListQuery &q);
-    static constexpr int kChunk = 500;
+    // The whole list, newest first; the grid reads it in chunks as it is scrolled and
+    // takes its footers from the database.
+    static ListQuery ListStatement(const ListQuery &q);
 
     QDateEdit *RzDT_From = nullptr;
     QDateEdit *RzDT_End = nullptr;
@@ -62,13 +59,9 @@ protected:
 
 private:
     void Reopen();
-    void FetchMore();
-    void LoadTotals();
     void ShowCard();
 
     ListQuery m_query;
-    db::Result m_loaded;   // the rows read so far
-    bool m_more = false;   // the query has rows beyond them
     bool m_shown = false;
     bool m_reopening = false;
     // The card of the current row, as read for the card panel.

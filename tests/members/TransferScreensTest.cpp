@@ -11,6 +11,7 @@
 #include "members/Ut_CardCostTZ.h"
 #include "members/Ut_DiscToCostCard.h"
 #include "members/Ut_HYManage.h"
+#include "platform/db/RowCache.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -217,7 +218,7 @@ namespace {
 TEST_F(TransferScreensTest, RecordsLoadInChunksWithFootersFromTheDatabase)
 {
     AddMember({.card = "1001", .name = "张三", .style = "02"});
-    const int total = TFrm_CZManage::kChunk + 20;
+    const int total = 3 * db::RowCache::kChunkRows + 20;
     const QString day = Clock::now().date().toString("yyyy-MM-dd");
     {
         db::Transaction tx(db());
@@ -230,13 +231,11 @@ TEST_F(TransferScreensTest, RecordsLoadInChunksWithFootersFromTheDatabase)
     TFrm_CZManage s;
     s.show();
     s.RzBit_Query->click();
-    EXPECT_EQ(s.DBGridEh1->RowCount(), TFrm_CZManage::kChunk);
-    QCoreApplication::processEvents();
+    ASSERT_NE(s.DBGridEh1->Cache(), nullptr);
+    EXPECT_LE(s.DBGridEh1->Cache()->fetchedRows(), db::RowCache::kChunkRows);
     EXPECT_EQ(s.DBGridEh1->FooterText(1), QStringLiteral("共 %1 条").arg(total));
     EXPECT_EQ(s.DBGridEh1->FooterText(5), QString::number(total * 10) + ".00");
-
-    QScrollBar *bar = s.DBGridEh1->View()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    EXPECT_LE(s.DBGridEh1->Cache()->fetchedRows(), db::RowCache::kChunkRows);   // the footers read no rows
     EXPECT_EQ(s.DBGridEh1->RowCount(), total);
     // Rows with the same moment are neither lost nor read twice.
     EXPECT_EQ(Number("select count(*) from T_CardPutMoney"), s.DBGridEh1->RowCount());
