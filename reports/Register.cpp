@@ -5,7 +5,55 @@
 #include "core/DBGridEh.h"
 #include "core/Messages.h"
 #include "core/ScreenRegistry.h"
+#include "platform/report/Export.h"
 #include "platform/report/PreviewWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+
+namespace {
+
+const ReportDefinition kMemberSample{QStringLiteral("T_MemberInfo"), QStringLiteral("T_MemberInfo"), QStringLiteral("a"),
+                                     QString(), QStringLiteral("会 员 基 本 信 息"),
+                                     QStringLiteral("会员卡类型：-所有类型-    会员卡级别:-所有级别-        "
+                                                    "办卡时间 从：2026-01-01到2026-12-31")};
+
+// The first pages of a prepared report as PNG files named after the template.
+QStringList writePages(const report::PreparedReport &prepared, const QString &dir, const QString &name, int pages)
+{
+    const QString pdf = QDir(dir).filePath(name + QStringLiteral(".pdf"));
+    QString error;
+    if (!report::ExportPdf(prepared, pdf, {}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return {};
+    }
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-l"),
+                                              QString::number(pages), QStringLiteral("-png"), pdf,
+                                              QDir(dir).filePath(name)});
+    render.waitForFinished(-1);
+    QFile::remove(pdf);
+    if (render.exitStatus() != QProcess::NormalExit || render.exitCode() != 0) {
+        std::fprintf(stderr, "pdftoppm failed for %s\n", qPrintable(name));
+        return {};
+    }
+    QStringList files;
+    for (const QString &f : QDir(dir).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name))
+        files << QDir(dir).filePath(f);
+    return files;
+}
+
+} // namespace
+
+QStringList WriteReportSamples(const QString &dir)
+{
+    TFrm_ReportSet set;
+    set.SetDefinition(kMemberSample);
+    set.FormShow();
+    return writePages(*set.BuildReport(), dir, QStringLiteral("frxReport1"), 2);
+}
 
 void RegisterReportScreens()
 {
@@ -19,8 +67,6 @@ void RegisterReportScreens()
         QStringLiteral("TFrm_ReportSet"), [](QWidget *parent) { return new TFrm_ReportSet(parent); },
         [](TfrmDialog *screen) {
             auto *d = static_cast<TFrm_ReportSet *>(screen);
-            d->SetDefinition({QStringLiteral("T_MemberInfo"), QStringLiteral("T_MemberInfo"), QStringLiteral("a"),
-                              QString(), QStringLiteral("会 员 基 本 信 息"),
-                              QStringLiteral("会员卡类型：-所有类型-    会员卡级别:-所有级别-        办卡时间 从：2026-01-01到2026-12-31")});
+            d->SetDefinition(kMemberSample);
         });
 }
