@@ -106,3 +106,37 @@ void Report_PdfAllPages(benchmark::State &state)
 BENCHMARK(Report_PdfAllPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+namespace {
+
+// Drawing alone, without the database: 10,000 rows of ten cells to PDF.
+void Report_PdfDrawing(benchmark::State &state)
+{
+    EnsureGui();
+    QStringList columns;
+    QList<ReportColumn> layout;
+    for (int c = 0; c < 10; ++c) {
+        columns << QStringLiteral("列%1").arg(c);
+        layout << ReportColumn{columns.last(), columns.last(), 70, c % 2 ? Qt::AlignRight : Qt::AlignLeft};
+    }
+    QVector<QVector<QVariant>> rows;
+    for (int r = 0; r < 10000; ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < 10; ++c)
+            row << (c % 2 ? QVariant(r * 1.25) : QVariant(QStringLiteral("会员%1").arg(r)));
+        rows << row;
+    }
+    auto source = std::make_shared<report::MemoryRowSource>(columns, rows);
+    report::ReportTemplate t = ColumnReportTemplate();
+    BuildColumnReport(t, QStringLiteral("标题"), QStringLiteral("副标题"), layout, 96);
+    report::PreparedReport r(t, source);
+    r.prepare();
+    const QString file = QDir::temp().filePath(QStringLiteral("kelvo-bench-drawing.pdf"));
+    for (auto _ : state)
+        report::ExportPdf(r, file);
+    state.counters["pages"] = r.pageCount();
+    QFile::remove(file);
+}
+BENCHMARK(Report_PdfDrawing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
