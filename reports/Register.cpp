@@ -1,5 +1,7 @@
 #include "Register.h"
+#include "GoodsReportPage.h"
 #include "Ut_ReportManage.h"
+#include "Ut_ReportScoreGoods.h"
 #include "Ut_ReportSet.h"
 
 #include "core/DBGridEh.h"
@@ -8,6 +10,7 @@
 #include "platform/report/Export.h"
 #include "platform/report/PreviewWindow.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -63,6 +66,18 @@ void RegisterReportScreens()
     report::SetPreviewHooks(hooks);
 
     Screens::Register(QStringLiteral("TFrm_ReportManage"), [](QWidget *parent) { return new TFrm_ReportManage(parent); });
+    // The goods reports open on the demo data of the last year.
+    auto queryAll = [](TfrmDialog *screen) {
+        for (GoodsReportPage *page : screen->findChildren<GoodsReportPage *>()) {
+            if (page->From)
+                page->From->setDate(QDate::currentDate().addYears(-1));
+            page->Open(false);
+        }
+    };
+    Screens::Register(QStringLiteral("TFrm_ReportScoreGoods"),
+                      [](QWidget *parent) { return new TFrm_ReportScoreGoods(parent); }, queryAll);
+    Screens::Register(QStringLiteral("TFrm_ReportSpendGoods"),
+                      [](QWidget *parent) { return new TFrm_ReportSpendGoods(parent); }, queryAll);
     Screens::Register(
         QStringLiteral("TFrm_ReportSet"), [](QWidget *parent) { return new TFrm_ReportSet(parent); },
         [](TfrmDialog *screen) {
