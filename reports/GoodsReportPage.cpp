@@ -38,6 +38,7 @@ GoodsReportPage::GoodsReportPage(GoodsPageSpec spec, QWidget *parent) : QWidget(
     FillCombo(ConnectionString, QStringLiteral("select KindID,KindName from D_GoodsKind"), Kind);
     Kind->insertItem(0, QStringLiteral("-所有类别-"), QStringLiteral("9999"));
     Kind->setCurrentIndex(0);
+    Kind->setMinimumWidth(120);
     filters->addWidget(new QLabel(m_spec.kindLabel, this));
     filters->addWidget(Kind);
     Search = NewLineEdit(this, m_spec.searchName, 40);

@@ -23,6 +23,10 @@ GridColumn col(const char *field, const char *title, int width, const char *form
     c.width = width;
     c.format = QString::fromLatin1(format);
     c.footer = footer;
+    if (!c.format.isEmpty() && c.format != QLatin1String("yyyy-MM-dd HH:mm:ss"))
+        c.align = Qt::AlignRight | Qt::AlignVCenter;
+    if (footer == GridColumn::Sum || c.field == QLatin1String("GoodsDisc"))
+        c.align = Qt::AlignRight | Qt::AlignVCenter;
     return c;
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -167,6 +168,42 @@ TEST_F(GoodsReportsTest, ReportSettingsTakeTheFiltersAsTheyAreNow)
     EXPECT_TRUE(tail.contains(QStringLiteral("b.goodsKind='02'"))) << tail.toStdString();
     EXPECT_EQ(subTitle, QStringLiteral("销售时间 从：2026-03-01到2026-03-31商品种类：饮料"));
     EXPECT_EQ(rows, 1) << "the grouped statement runs with the printable columns";
+}
+
+} // namespace
+
+namespace {
+
+// The plan of a Jet statement as SQLite runs it.
+QString Plan(db::Database &db, const QString &jetSql)
+{
+    QString plan;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + db.translate(jetSql)).toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        return QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))) + QLatin1Char('\n');
+    sqlite3_finalize(stmt);
+    return plan;
+}
+
+TEST_F(GoodsReportsTest, DateRangesOfTheGoodsStatementsRunAsIndexRanges)
+{
+    GoodsFilter f;
+    f.kind = QStringLiteral("9999");
+    f.from = QDate(2026, 3, 1);
+    f.to = QDate(2026, 3, 31);
+    const struct {
+        QString sql;
+        const char *index;
+    } cases[] = {{SalesSummarySql() + SalesCondition(f) + SalesSummaryGrouping(), "IX_GoodsCostDetail_CostDate"},
+                 {SalesDetailSql() + SalesCondition(f), "IX_GoodsCostDetail_CostDate"},
+                 {MovementSql() + MovementCondition(f), "IX_GoodsBuySale_CreateDate"}};
+    for (const auto &c : cases) {
+        const QString plan = Plan(db(), c.sql);
+        EXPECT_TRUE(plan.contains(QString::fromLatin1(c.index))) << plan.toStdString();
+    }
 }
 
 } // namespace
