@@ -1,5 +1,6 @@
 #include "Register.h"
 #include "GoodsReportPage.h"
+#include "Ut_ReportCostInfo.h"
 #include "Ut_ReportManage.h"
 #include "Ut_ReportScoreGoods.h"
 #include "Ut_ReportSet.h"
@@ -74,6 +75,15 @@ void RegisterReportScreens()
             page->Open(false);
         }
     };
+    auto lastYear = [](TfrmDialog *screen) {
+        auto *s = static_cast<DatedListReport *>(screen);
+        s->RzDT_From->setDate(QDate::currentDate().addYears(-1));
+        s->RzBit_QueryClick();
+    };
+    Screens::Register(QStringLiteral("TFrm_ReportCostInfo"),
+                      [](QWidget *parent) { return new TFrm_ReportCostInfo(parent); }, lastYear);
+    Screens::Register(QStringLiteral("TFrm_ReportExGoods"),
+                      [](QWidget *parent) { return new TFrm_ReportExGoods(parent); }, lastYear);
     Screens::Register(QStringLiteral("TFrm_ReportScoreGoods"),
                       [](QWidget *parent) { return new TFrm_ReportScoreGoods(parent); }, queryAll);
     Screens::Register(QStringLiteral("TFrm_ReportSpendGoods"),

@@ -7,6 +7,7 @@
 #include "core/Routines.h"
 #include "reports/GoodsReportPage.h"
 #include "reports/GoodsReports.h"
+#include "reports/MemberReports.h"
 #include "reports/Register.h"
 #include "reports/Ut_ReportScoreGoods.h"
 #include "reports/Ut_ReportSet.h"
@@ -188,7 +189,7 @@ QString Plan(db::Database &db, const QString &jetSql)
     return plan;
 }
 
-TEST_F(GoodsReportsTest, DateRangesOfTheGoodsStatementsRunAsIndexRanges)
+TEST_F(GoodsReportsTest, DateRangesOfTheReportStatementsRunAsIndexRanges)
 {
     GoodsFilter f;
     f.kind = QStringLiteral("9999");
@@ -199,7 +200,9 @@ TEST_F(GoodsReportsTest, DateRangesOfTheGoodsStatementsRunAsIndexRanges)
         const char *index;
     } cases[] = {{SalesSummarySql() + SalesCondition(f) + SalesSummaryGrouping(), "IX_GoodsCostDetail_CostDate"},
                  {SalesDetailSql() + SalesCondition(f), "IX_GoodsCostDetail_CostDate"},
-                 {MovementSql() + MovementCondition(f), "IX_GoodsBuySale_CreateDate"}};
+                 {MovementSql() + MovementCondition(f), "IX_GoodsBuySale_CreateDate"},
+                 {RechargeSql() + RechargeCondition(f.from, f.to, QStringLiteral("9999")), "IX_CardPutMoney_PayDate"},
+                 {ExchangeSql() + ExchangeCondition(f.from, f.to, QString()), "IX_ScoreExGoods_ExDate"}};
     for (const auto &c : cases) {
         const QString plan = Plan(db(), c.sql);
         EXPECT_TRUE(plan.contains(QString::fromLatin1(c.index))) << plan.toStdString();
