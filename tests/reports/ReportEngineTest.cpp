@@ -9,6 +9,7 @@
 #include "reports/ReportFields.h"
 
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -124,6 +125,30 @@ TEST_F(ReportEngineTest, PageFooterKnowsPageNumberAndTotalOfThreePages)
     report::PreparedReport empty(columnReport(), numberedRows(0));
     empty.prepare();
     EXPECT_EQ(empty.pageCount(), 1);
+}
+
+TEST_F(ReportEngineTest, PrinterGetsTheChosenPages)
+{
+    report::PreparedReport r(columnReport(), numberedRows(100));
+    r.prepare();
+    QTemporaryDir dir;
+    const struct {
+        int from, to, pages;
+    } cases[] = {{0, 0, 3}, {2, 3, 2}, {3, 9, 1}};
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("p%1-%2.pdf").arg(c.from).arg(c.to));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        ASSERT_TRUE(report::PrintReport(r, printer, c.from, c.to));
+        EXPECT_EQ(pdfPages(file), c.pages) << c.from << "-" << c.to;
+    }
+    // The printer's own resolution does not change the layout: page 2 still starts at row 48.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("two.pdf")));
+    ASSERT_TRUE(report::PrintReport(r, printer, 2, 2));
+    EXPECT_TRUE(pdfText(dir.filePath(QStringLiteral("two.pdf")), 1).contains(QStringLiteral("会员48 72 ")));
 }
 
 TEST_F(ReportEngineTest, FooterBandFollowsTheLastRowOrMovesToANewPage)
