@@ -312,6 +312,13 @@ TEST_F(ReportSetTest, ReportMenuHasSevenEntries)
         EXPECT_EQ(button->text(), QString::fromUtf8(b.caption));
     }
     EXPECT_TRUE(Screens::Has(QStringLiteral("TFrm_ReportManage")));
+
+    // Each button opens its screen modally; a screen not in this build says so.
+    messages.dialogs[QStringLiteral("TFrm_ReportScoreGoods")] = [](QDialog *) { return int(QDialog::Rejected); };
+    Find<QPushButton>(&menu, QStringLiteral("RzBmpButton5"))->click();
+    EXPECT_TRUE(messages.executedDialogs.contains(QStringLiteral("TFrm_ReportScoreGoods"))) << messages.executedDialogs.join(',').toStdString();
+    Find<QPushButton>(&menu, QStringLiteral("RzBMP_ZHTJ"))->click();
+    EXPECT_EQ(messages.lastText(), Screens::Has(QStringLiteral("TFrm_CollectSum")) ? QString() : QStringLiteral("该功能尚未开放"));
 }
 
 } // namespace
