@@ -245,6 +245,19 @@ TEST_F(ReportEngineTest, PreviewPagesThroughAndZooms)
     trigger("actZoomIn");
     EXPECT_GT(w.zoom(), before);
 
+    // The export buttons ask for a file name and write the whole report.
+    QTemporaryDir dir;
+    report::PreviewHooks hooks;
+    hooks.saveFileName = [&](QWidget *, const QString &, const QString &suffix) {
+        return dir.filePath(QStringLiteral("out") + suffix);
+    };
+    report::SetPreviewHooks(hooks);
+    trigger("actExcel");
+    trigger("actPdf");
+    report::SetPreviewHooks({});
+    EXPECT_EQ(run(QStringLiteral("xlsx2csv"), {dir.filePath(QStringLiteral("out.xlsx"))}).count(QLatin1Char('\n')), 3 + 100);
+    EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("out.pdf"))), 3);
+
     // A page drawn at 96 dpi has ink where the framed headings are and white margins.
     const QImage page = r->renderPage(0, 96);
     EXPECT_EQ(page.size(), QSize(qRound(21.0 * UnitsPerCm), qRound(29.7 * UnitsPerCm)));
