@@ -198,6 +198,10 @@ int TakeScreenshots(const QString &dir)
         delete screen;
         settle();
     }
+    const QStringList pages = WriteReportSamples(dir);
+    for (const QString &page : pages)
+        std::printf("%s\n", qPrintable(page));
+    ok = !pages.isEmpty() && ok;
     Messages::SetHandler(nullptr);
     return ok ? 0 : 1;
 }

@@ -1,11 +1,63 @@
 #include "Register.h"
+#include "GoodsReportPage.h"
+#include "Ut_ReportCostInfo.h"
 #include "Ut_ReportManage.h"
+#include "Ut_ReportScoreGoods.h"
 #include "Ut_ReportSet.h"
 
 #include "core/DBGridEh.h"
 #include "core/Messages.h"
 #include "core/ScreenRegistry.h"
+#include "platform/report/Export.h"
 #include "platform/report/PreviewWindow.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+
+namespace {
+
+const ReportDefinition kMemberSample{QStringLiteral("T_MemberInfo"), QStringLiteral("T_MemberInfo"), QStringLiteral("a"),
+                                     QString(), QStringLiteral("会 员 基 本 信 息"),
+                                     QStringLiteral("会员卡类型：-所有类型-    会员卡级别:-所有级别-        "
+                                                    "办卡时间 从：2026-01-01到2026-12-31")};
+
+// The first pages of a prepared report as PNG files named after the template.
+QStringList writePages(const report::PreparedReport &prepared, const QString &dir, const QString &name, int pages)
+{
+    const QString pdf = QDir(dir).filePath(name + QStringLiteral(".pdf"));
+    QString error;
+    if (!report::ExportPdf(prepared, pdf, {}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return {};
+    }
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-l"),
+                                              QString::number(pages), QStringLiteral("-png"), pdf,
+                                              QDir(dir).filePath(name)});
+    render.waitForFinished(-1);
+    QFile::remove(pdf);
+    if (render.exitStatus() != QProcess::NormalExit || render.exitCode() != 0) {
+        std::fprintf(stderr, "pdftoppm failed for %s\n", qPrintable(name));
+        return {};
+    }
+    QStringList files;
+    for (const QString &f : QDir(dir).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name))
+        files << QDir(dir).filePath(f);
+    return files;
+}
+
+} // namespace
+
+QStringList WriteReportSamples(const QString &dir)
+{
+    TFrm_ReportSet set;
+    set.SetDefinition(kMemberSample);
+    set.FormShow();
+    return writePages(*set.BuildReport(), dir, QStringLiteral("frxReport1"), 2);
+}
 
 void RegisterReportScreens()
 {
@@ -15,12 +67,31 @@ void RegisterReportScreens()
     report::SetPreviewHooks(hooks);
 
     Screens::Register(QStringLiteral("TFrm_ReportManage"), [](QWidget *parent) { return new TFrm_ReportManage(parent); });
+    // The goods reports open on the demo data of the last year.
+    auto queryAll = [](TfrmDialog *screen) {
+        for (GoodsReportPage *page : screen->findChildren<GoodsReportPage *>()) {
+            if (page->From)
+                page->From->setDate(QDate::currentDate().addYears(-1));
+            page->Open(false);
+        }
+    };
+    auto lastYear = [](TfrmDialog *screen) {
+        auto *s = static_cast<DatedListReport *>(screen);
+        s->RzDT_From->setDate(QDate::currentDate().addYears(-1));
+        s->RzBit_QueryClick();
+    };
+    Screens::Register(QStringLiteral("TFrm_ReportCostInfo"),
+                      [](QWidget *parent) { return new TFrm_ReportCostInfo(parent); }, lastYear);
+    Screens::Register(QStringLiteral("TFrm_ReportExGoods"),
+                      [](QWidget *parent) { return new TFrm_ReportExGoods(parent); }, lastYear);
+    Screens::Register(QStringLiteral("TFrm_ReportScoreGoods"),
+                      [](QWidget *parent) { return new TFrm_ReportScoreGoods(parent); }, queryAll);
+    Screens::Register(QStringLiteral("TFrm_ReportSpendGoods"),
+                      [](QWidget *parent) { return new TFrm_ReportSpendGoods(parent); }, queryAll);
     Screens::Register(
         QStringLiteral("TFrm_ReportSet"), [](QWidget *parent) { return new TFrm_ReportSet(parent); },
         [](TfrmDialog *screen) {
             auto *d = static_cast<TFrm_ReportSet *>(screen);
-            d->SetDefinition({QStringLiteral("T_MemberInfo"), QStringLiteral("T_MemberInfo"), QStringLiteral("a"),
-                              QString(), QStringLiteral("会 员 基 本 信 息"),
-                              QStringLiteral("会员卡类型：-所有类型-    会员卡级别:-所有级别-        办卡时间 从：2026-01-01到2026-12-31")});
+            d->SetDefinition(kMemberSample);
         });
 }

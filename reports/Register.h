@@ -3,3 +3,9 @@
 // preview's dialogs through the message seam.
 
 void RegisterReportScreens();
+
+#include <QStringList>
+
+// Pages of the built reports as PNG files in dir (PDF rendered by pdftoppm), for the
+// screenshot command; returns the files written.
+QStringList WriteReportSamples(const QString &dir);

@@ -92,7 +92,7 @@ TFrm_ReportSet::TFrm_ReportSet(QWidget *parent) : TfrmDialog(parent)
     DBGridEh3->setToolTip(QStringLiteral("双击可以选择项目"));
     DBGridEh3->SetColumns({GridColumn{QStringLiteral("PrintName"), QStringLiteral("项目名称"), 200}});
     availableBox->addWidget(DBGridEh3);
-    settingsLayout->addLayout(availableBox, 3);
+    settingsLayout->addLayout(availableBox, 2);
 
     auto *moves = new QVBoxLayout;
     moves->addStretch();
@@ -150,6 +150,7 @@ TFrm_ReportSet::TFrm_ReportSet(QWidget *parent) : TfrmDialog(parent)
         if (m_dirtyRow >= 0 && m_dirtyRow == oldRow && row != oldRow)
             QTimer::singleShot(0, this, [this] { PostSelectedRow(); });
     });
+    setMinimumSize(629, 489);
     resize(629, 489);
 }
 
@@ -328,4 +329,15 @@ void TFrm_ReportSet::done(int result)
         m_dirtyRow = -1;
     }
     TfrmDialog::done(result);
+}
+
+void OpenReportSet(QWidget *parent, bool hasRows, const ReportDefinition &definition)
+{
+    if (!hasRows) {
+        Messages::Info(QStringLiteral("报表数据为空，请先选择然后进行设置！"));
+        return;
+    }
+    TFrm_ReportSet dialog(parent);
+    dialog.SetDefinition(definition);
+    Messages::Exec(&dialog);
 }

@@ -64,3 +64,8 @@ private:
     int m_dirtyRow = -1;   // selected-list row edited and not yet stored
     bool m_loading = false;
 };
+
+// The "报表设置" button of a report screen: with no rows on the screen it only says so;
+// otherwise the dialog opens modally on the definition built from the filters as they
+// are now.
+void OpenReportSet(QWidget *parent, bool hasRows, const ReportDefinition &definition);

@@ -38,12 +38,14 @@ bool paintPages(const PreparedReport &report, QPainter &painter, int from, int t
                 NewPage newPage)
 {
     const int total = to - from + 1;
+    // One pass over the rows for all pages, not a fresh read per page.
+    std::unique_ptr<RowCursor> rows = report.rows().open(report.firstRowOf(from));
     for (int p = from; p <= to; ++p) {
         if (!step(progress, p - from, total))
             return false;
         if (p > from)
             newPage();
-        report.paintPage(painter, p);
+        report.paintPage(painter, p, *rows);
     }
     step(progress, total, total);
     return true;

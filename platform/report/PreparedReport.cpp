@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/ResultModel.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -83,6 +84,7 @@ QString PreparedReport::objectText(const TextObject &object, int page) const
 void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, int page,
                                const QVector<QVariant> *row) const
 {
+    QVector<QLineF> lines;
     for (int i = 0; i < band.objects.size(); ++i) {
         const TextObject &o = band.objects[i];
         if (o.rect.width() <= 0 || o.rect.height() <= 0)
@@ -97,29 +99,57 @@ void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, 
             text = objectText(o, page);
         }
         if (!text.isEmpty()) {
-            painter.setFont(m_tpl.fontOf(o));
+            const Metrics &m = metricsOf(o);
+            if (painter.font() != m.font)
+                painter.setFont(m.font);
             painter.setPen(Qt::black);
             const QRectF inner = r.adjusted(InnerPadding, 0, -InnerPadding, 0);
-            painter.save();
-            painter.setClipRect(r);
-            painter.drawText(inner, int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0), text);
-            painter.restore();
+            const double advance = text.contains(QLatin1Char('\n')) ? 1e9 : m.metrics.horizontalAdvance(text);
+            if (advance <= inner.width() && m.metrics.height() <= inner.height() + 0.5) {
+                // One line that fits: placed directly, no text layout needed.
+                const Qt::Alignment h = o.align & Qt::AlignHorizontal_Mask;
+                const double x = h & Qt::AlignRight ? inner.right() - advance
+                                 : h & Qt::AlignHCenter ? inner.left() + (inner.width() - advance) / 2
+                                                        : inner.left();
+                const Qt::Alignment v = o.align & Qt::AlignVertical_Mask;
+                const double y = v & Qt::AlignTop ? inner.top() + m.metrics.ascent()
+                                 : v & Qt::AlignBottom ? inner.bottom() - m.metrics.descent()
+                                                       : inner.center().y() + (m.metrics.ascent() - m.metrics.descent()) / 2;
+                painter.drawText(QPointF(x, y), text);
+            } else {
+                painter.save();
+                painter.setClipRect(r);
+                painter.drawText(inner, int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0), text);
+                painter.restore();
+            }
         }
         if (o.frame) {
-            painter.setPen(QPen(Qt::black, 1));
             if (o.frame & TextObject::Top)
-                painter.drawLine(r.topLeft(), r.topRight());
+                lines << QLineF(r.topLeft(), r.topRight());
             if (o.frame & TextObject::Bottom)
-                painter.drawLine(r.bottomLeft(), r.bottomRight());
+                lines << QLineF(r.bottomLeft(), r.bottomRight());
             if (o.frame & TextObject::Left)
-                painter.drawLine(r.topLeft(), r.bottomLeft());
+                lines << QLineF(r.topLeft(), r.bottomLeft());
             if (o.frame & TextObject::Right)
-                painter.drawLine(r.topRight(), r.bottomRight());
+                lines << QLineF(r.topRight(), r.bottomRight());
         }
+    }
+    // All frame lines of the band in one stroke: far fewer drawing operations in a PDF.
+    if (!lines.isEmpty()) {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawLines(lines);
     }
 }
 
 void PreparedReport::paintPage(QPainter &painter, int page) const
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    std::unique_ptr<RowCursor> rows = m_rows->open(m_pages[page].firstRow);
+    paintPage(painter, page, *rows);
+}
+
+void PreparedReport::paintPage(QPainter &painter, int page, RowCursor &rows) const
 {
     if (page < 0 || page >= pageCount())
         return;
@@ -144,9 +174,8 @@ void PreparedReport::paintPage(QPainter &painter, int page) const
     }
     const Band &data = *m_tpl.band(BandKind::MasterData);
     if (p.rows > 0) {
-        std::unique_ptr<RowCursor> cursor = m_rows->open(p.firstRow);
         QVector<QVariant> row;
-        for (int i = 0; i < p.rows && cursor->next(row); ++i) {
+        for (int i = 0; i < p.rows && rows.next(row); ++i) {
             paintBand(painter, data, y, page, &row);
             y += data.height;
         }
@@ -158,6 +187,17 @@ void PreparedReport::paintPage(QPainter &painter, int page) const
     if (const Band *b = m_tpl.band(BandKind::PageFooter))
         paintBand(painter, *b, m_tpl.pageHeight - m_tpl.marginBottom - b->height, page, nullptr);
     painter.restore();
+}
+
+const PreparedReport::Metrics &PreparedReport::metricsOf(const TextObject &object) const
+{
+    const QString key = object.family + QLatin1Char('/') + QString::number(object.pixelSize) + (object.bold ? "b" : "");
+    auto it = m_metrics.find(key);
+    if (it == m_metrics.end()) {
+        const QFont f = m_tpl.fontOf(object);
+        it = m_metrics.insert(key, std::make_shared<Metrics>(Metrics{f, QFontMetricsF(f)}));
+    }
+    return **it;
 }
 
 QImage PreparedReport::renderPage(int page, double dpi) const

@@ -7,6 +7,8 @@
 #include "RowSource.h"
 
 #include <QDate>
+#include <QFontMetricsF>
+#include <QHash>
 #include <functional>
 
 class QPainter;
@@ -33,6 +35,10 @@ public:
     // Second pass for one page (0-based): draws it with the painter's origin at the
     // page's top left corner; the painter's device resolution gives the scale.
     void paintPage(QPainter &painter, int page) const;
+    // The same for pages drawn in a row: the rows come from `rows`, which the caller
+    // opened at the first page's first row and keeps between pages.
+    void paintPage(QPainter &painter, int page, RowCursor &rows) const;
+    int firstRowOf(int page) const { return page >= 0 && page < pageCount() ? m_pages[page].firstRow : 0; }
     // The page as an image at the given resolution (dots per inch).
     QImage renderPage(int page, double dpi) const;
 
@@ -48,6 +54,12 @@ private:
         bool header = false;   // Header band on this page
         bool footer = false;   // Footer band on this page
     };
+    struct Metrics {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    // Font and metrics of an object, kept for the run: measuring is the costly part.
+    const Metrics &metricsOf(const TextObject &object) const;
     void paintBand(QPainter &painter, const Band &band, double top, int page,
                    const QVector<QVariant> *row) const;
 
@@ -57,6 +69,7 @@ private:
     QList<Page> m_pages;
     int m_rowCount = 0;
     QDate m_date = QDate::currentDate();
+    mutable QHash<QString, std::shared_ptr<Metrics>> m_metrics;
 };
 
 } // namespace report

@@ -12,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolBar>
@@ -58,11 +57,6 @@ constexpr qint64 ProgressThreshold = 3000;
 void SetPreviewHooks(PreviewHooks h)
 {
     hooks() = std::move(h);
-}
-
-const PreviewHooks &Hooks()
-{
-    return hooks();
 }
 
 bool WithProgress(QWidget *parent, const QString &label, qint64 size,

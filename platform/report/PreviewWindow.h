@@ -23,7 +23,6 @@ struct PreviewHooks {
     std::function<QString(QWidget *, const QString &filter, const QString &suffix)> saveFileName;
 };
 void SetPreviewHooks(PreviewHooks hooks);
-const PreviewHooks &Hooks();
 
 // Runs work with a cancellable progress dialog when it is large (more than a few
 // thousand rows or pages); the callback given to work keeps the window responsive.

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <stdexcept>
 
 namespace report {
@@ -114,19 +113,6 @@ double ReportTemplate::textWidth(const TextObject &object, const QString &text) 
     // Measured at 96 dpi so that pixels and units are the same length.
     const QFontMetricsF fm(fontOf(object));
     return fm.horizontalAdvance(text) + 2 * InnerPadding + 2;
-}
-
-QString ReportTemplate::uniqueName(const QString &prefix) const
-{
-    QSet<QString> used;
-    for (const Band &b : bands)
-        for (const TextObject &o : b.objects)
-            used.insert(o.name.toLower());
-    for (int i = 1;; ++i) {
-        const QString name = prefix + QString::number(i);
-        if (!used.contains(name.toLower()))
-            return name;
-    }
 }
 
 ReportTemplate ParseTemplate(const QByteArray &json, const QString &origin)

@@ -58,8 +58,6 @@ struct ReportTemplate {
     QFont fontOf(const TextObject &object) const;
     // Width the text needs on one line in the object's font, plus the inner padding.
     double textWidth(const TextObject &object, const QString &text) const;
-    // A name no object of the template has yet: prefix plus the lowest free number.
-    QString uniqueName(const QString &prefix) const;
 };
 
 // Reads a template file (JSON, also from a Qt resource path); throws std::runtime_error

@@ -9,6 +9,7 @@
 #include "reports/ReportFields.h"
 
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -126,6 +127,30 @@ TEST_F(ReportEngineTest, PageFooterKnowsPageNumberAndTotalOfThreePages)
     EXPECT_EQ(empty.pageCount(), 1);
 }
 
+TEST_F(ReportEngineTest, PrinterGetsTheChosenPages)
+{
+    report::PreparedReport r(columnReport(), numberedRows(100));
+    r.prepare();
+    QTemporaryDir dir;
+    const struct {
+        int from, to, pages;
+    } cases[] = {{0, 0, 3}, {2, 3, 2}, {3, 9, 1}};
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("p%1-%2.pdf").arg(c.from).arg(c.to));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        ASSERT_TRUE(report::PrintReport(r, printer, c.from, c.to));
+        EXPECT_EQ(pdfPages(file), c.pages) << c.from << "-" << c.to;
+    }
+    // The printer's own resolution does not change the layout: page 2 still starts at row 48.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("two.pdf")));
+    ASSERT_TRUE(report::PrintReport(r, printer, 2, 2));
+    EXPECT_TRUE(pdfText(dir.filePath(QStringLiteral("two.pdf")), 1).contains(QStringLiteral("会员48 72 ")));
+}
+
 TEST_F(ReportEngineTest, FooterBandFollowsTheLastRowOrMovesToANewPage)
 {
     report::ReportTemplate t = columnReport();
@@ -219,6 +244,19 @@ TEST_F(ReportEngineTest, PreviewPagesThroughAndZooms)
     const double before = w.zoom();
     trigger("actZoomIn");
     EXPECT_GT(w.zoom(), before);
+
+    // The export buttons ask for a file name and write the whole report.
+    QTemporaryDir dir;
+    report::PreviewHooks hooks;
+    hooks.saveFileName = [&](QWidget *, const QString &, const QString &suffix) {
+        return dir.filePath(QStringLiteral("out") + suffix);
+    };
+    report::SetPreviewHooks(hooks);
+    trigger("actExcel");
+    trigger("actPdf");
+    report::SetPreviewHooks({});
+    EXPECT_EQ(run(QStringLiteral("xlsx2csv"), {dir.filePath(QStringLiteral("out.xlsx"))}).count(QLatin1Char('\n')), 3 + 100);
+    EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("out.pdf"))), 3);
 
     // A page drawn at 96 dpi has ink where the framed headings are and white margins.
     const QImage page = r->renderPage(0, 96);

@@ -74,13 +74,15 @@ protected:
 
 TEST_F(ReportSetTest, PrintFieldSqlFollowsSortNoWhateverTheOrderOfChoosing)
 {
+    // The card number moved behind the date: SortNo decides, not the key or the order of choosing.
+    db().exec(QStringLiteral("update T_PrintSet set SortNo=9 where ID=20"));
     Choose(QStringLiteral("T_CostInfo"), {26, 20});
     db().exec(QStringLiteral("update T_PrintSet set ifPrint=1 where ID=23"));
     const PrintFields f = PrintFieldSql(db(), QStringLiteral("T_CostInfo"), kCostFrom, QStringLiteral(" "));
-    EXPECT_EQ(f.Sql, QStringLiteral("select a.CardID as 会员卡号,(select UserName from D_MemberLevel d where d.ID=b.CardLevel) "
-                                    "as 会员卡级别,format(a.CostDate,'yyyy-MM-dd HH:MM:SS') as 消费日期  from  "
+    EXPECT_EQ(f.Sql, QStringLiteral("select (select UserName from D_MemberLevel d where d.ID=b.CardLevel) as 会员卡级别,"
+                                    "format(a.CostDate,'yyyy-MM-dd HH:MM:SS') as 消费日期,a.CardID as 会员卡号  from  "
                                     "T_MemberCostInfo a ,T_MemberInfo b  "));
-    EXPECT_EQ(f.Widths, QStringLiteral("80,70,130"));
+    EXPECT_EQ(f.Widths, QStringLiteral("70,130,80"));
     EXPECT_EQ(f.Places, QStringLiteral("0,0,0"));
 }
 
@@ -310,6 +312,13 @@ TEST_F(ReportSetTest, ReportMenuHasSevenEntries)
         EXPECT_EQ(button->text(), QString::fromUtf8(b.caption));
     }
     EXPECT_TRUE(Screens::Has(QStringLiteral("TFrm_ReportManage")));
+
+    // Each button opens its screen modally; a screen not in this build says so.
+    messages.dialogs[QStringLiteral("TFrm_ReportScoreGoods")] = [](QDialog *) { return int(QDialog::Rejected); };
+    Find<QPushButton>(&menu, QStringLiteral("RzBmpButton5"))->click();
+    EXPECT_TRUE(messages.executedDialogs.contains(QStringLiteral("TFrm_ReportScoreGoods"))) << messages.executedDialogs.join(',').toStdString();
+    Find<QPushButton>(&menu, QStringLiteral("RzBMP_ZHTJ"))->click();
+    EXPECT_EQ(messages.lastText(), Screens::Has(QStringLiteral("TFrm_CollectSum")) ? QString() : QStringLiteral("该功能尚未开放"));
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+#include "GoodsReports.h"
+
+#include "core/Routines.h"
+
+namespace {
+const QString kAll = QStringLiteral("9999");
+
+QString kindCondition(const QString &column, const QString &kind)
+{
+    if (kind.isEmpty() || kind == kAll)
+        return {};
+    return QStringLiteral(" and %1='%2'").arg(column, QuotedSql(kind));
+}
+} // namespace
+
+QString GoodsSearchCondition(const QString &prefix, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString like = QStringLiteral("'") + QuotedSql(LikeContains(t)) + QStringLiteral("'");
+    return QStringLiteral(" and  (%1GoodsName like %2 or %1GoodsSimple like %2 or  %1GoodsID like %2)").arg(prefix, like);
+}
+
+QString DateRangeCondition(const QString &column, const QDate &from, const QDate &to)
+{
+    return QStringLiteral(" and format(%1,'yyyy-MM-dd')>='%2'  and format(%1,'yyyy-MM-dd')<='%3'")
+        .arg(column, from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString StockSql()
+{
+    return QStringLiteral("select GoodsID,(select KindName from D_GoodsKind b where a.goodsKind=b.KindID) as GoodsKind,"
+                          "GoodsName,GoodsSimple,GoodsUnit,SalePrice,BuyPrice,GoodsCount,GoodsDisc from D_GoodsStore a ");
+}
+
+QString StockCondition(const GoodsFilter &f)
+{
+    return QStringLiteral(" where 1=1 ") + kindCondition(QStringLiteral("a.goodsKind"), f.kind) +
+           GoodsSearchCondition(QStringLiteral("a."), f.search);
+}
+
+QString MovementSql()
+{
+    return QStringLiteral("select a.GoodsID,a.GoodsCount,IIF(a.Kind=1,'进货','退货') as Kind,a.CreateDate,(select KindName "
+                          "from D_GoodsKind c where b.goodsKind=c.KindID) as GoodsKind,b.GoodsName,b.SalePrice,b.BuyPrice,"
+                          "b.GoodsUnit,b.GoodsDisc,a.Remark   from T_GoodsBuySale a,D_GoodsStore b");
+}
+
+QString MovementCondition(const GoodsFilter &f)
+{
+    return QStringLiteral(" where a.GoodsID=b.GoodsID ") + DateRangeCondition(QStringLiteral("a.CreateDate"), f.from, f.to) +
+           kindCondition(QStringLiteral("b.goodsKind"), f.kind) + GoodsSearchCondition(QStringLiteral("b."), f.search);
+}
+
+QString SalesSummarySql()
+{
+    return QStringLiteral("select a.GoodsID,a.GoodsPrice,(select KindName from D_GoodsKind c where b.goodsKind=c.KindID) "
+                          "as GoodsKind,b.GoodsName,b.GoodsUnit, sum(a.GoodsCount) as GoodsCount,sum(a.SumPrice) as SumPrice "
+                          "from T_GoodsCostDetailInfo a,D_GoodsStore b  ");
+}
+
+QString SalesCondition(const GoodsFilter &f)
+{
+    return QStringLiteral(" where a.goodsID=b.GoodsId ") + DateRangeCondition(QStringLiteral("a.CostDate"), f.from, f.to) +
+           kindCondition(QStringLiteral("b.goodsKind"), f.kind) + GoodsSearchCondition(QStringLiteral("b."), f.search);
+}
+
+QString SalesSummaryGrouping()
+{
+    return QStringLiteral(" group by  a.GoodsID,a.GoodsPrice, GoodsKind, b.GoodsName,b.GoodsUnit ");
+}
+
+QString SalesDetailSql()
+{
+    return QStringLiteral("select a.goodsid,b.GoodsName,b.GoodsUnit, (select KindName from D_GoodsKind c where "
+                          "b.goodsKind=c.KindID) as GoodsKind, a.GoodsPrice,a.GoodsDisc,a.GoodsCount,a.GoodsDiscPrice,"
+                          "a.SumPrice,a.CostDate  from T_GoodsCostDetailInfo a,D_GoodsStore b ");
+}
