@@ -65,9 +65,15 @@ void Jet_BirthdaysThisMonth(benchmark::State &state)
 void Raw_BirthdaysThisMonth(benchmark::State &state)
 {
     REQUIRE_LARGE_SHOP(state);
+    // The same date ranges per year of birth, written out; the span of years is read once.
+    const db::Result span = shop->query(QStringLiteral(
+        "select (select min(birthday) from T_MemberInfo where birthday>='1'),(select max(birthday) from T_MemberInfo)"));
+    const int firstYear = span.value(0, 0).asString().left(4).toInt();
+    const int lastYear = span.value(0, 1).asString().left(4).toInt();
     QStringList terms;
     for (const reminders::MonthDayRange &r : reminders::BirthdayWindow(Today(), kMonth))
-        terms << QStringLiteral("substr(birthday,6,5) BETWEEN '%1' AND '%2'").arg(r.from, r.to);
+        for (int year = firstYear; year <= lastYear; ++year)
+            terms << QStringLiteral("birthday BETWEEN '%1-%2' AND '%1-%3 23:59:59'").arg(year).arg(r.from, r.to);
     const QByteArray sql = (QStringLiteral("SELECT CodeID,memberName,substr(birthday,1,10),Mobile,Tel,Addr,IDCard "
                                            "FROM T_MemberInfo WHERE ")
                             + terms.join(QStringLiteral(" OR ")))
