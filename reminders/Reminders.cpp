@@ -88,7 +88,7 @@ db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
     const int firstYear = span.value(0, 0).asString().left(4).toInt();
     const int lastYear = span.value(0, 1).asString().left(4).toInt();
     const ListQuery q = BirthdayCandidates(today, keepDays, firstYear > 0 ? firstYear : lastYear + 1, lastYear);
-    const db::Result candidates = db.query(q.sql, q.params);
+    db::Result candidates = db.query(q.sql, q.params);
 
     struct Due {
         int row;
@@ -97,13 +97,15 @@ db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
     std::vector<Due> due;
     const int birthdayColumn = candidates.columnIndex(QStringLiteral("birthday"));
     for (int row = 0; row < candidates.rowCount(); ++row) {
-        const QDate birthday =
-            QDate::fromString(candidates.value(row, birthdayColumn).asString(), QStringLiteral("yyyy-MM-dd"));
+        const QString text = candidates.value(row, birthdayColumn).asString();   // yyyy-mm-dd
+        const QDate birthday(QStringView(text).left(4).toInt(), QStringView(text).mid(5, 2).toInt(),
+                             QStringView(text).mid(8, 2).toInt());
         if (IsBirthdayDue(birthday, today, keepDays))
             due.push_back({row, DaysUntilBirthday(birthday, today)});
     }
     std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return a.days < b.days; });
 
+    // The rows move over to the list, nearest birthday first, with their days appended.
     db::Result listed;
     listed.m_columns = candidates.m_columns;
     listed.m_columns << QStringLiteral("birthCount");
@@ -111,9 +113,8 @@ db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
     listed.m_yesNo << false;
     listed.m_rows.reserve(qsizetype(due.size()));
     for (const Due &d : due) {
-        QVector<QVariant> values = candidates.m_rows[d.row];
-        values << d.days;
-        listed.m_rows << values;
+        listed.m_rows << std::move(candidates.m_rows[d.row]);
+        listed.m_rows.last() << d.days;
     }
     return listed;
 }
