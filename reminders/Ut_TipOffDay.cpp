@@ -46,10 +46,10 @@ TFrm_TipOffDay::TFrm_TipOffDay(QWidget *parent) : TfrmDialog(parent)
     DBGridEh2 = new DBGridEh(RzPanel_Birthday);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->SetColumns({
-        {QStringLiteral("codeID"), QStringLiteral("会员卡号"), 60},
-        {QStringLiteral("memberName"), QStringLiteral("会员姓名"), 52},
+        {QStringLiteral("codeID"), QStringLiteral("会员卡号"), 58},
+        {QStringLiteral("memberName"), QStringLiteral("会员姓名"), 50},
         {QStringLiteral("birthday"), QStringLiteral("出生日期"), 84},
-        {QStringLiteral("mobile"), QStringLiteral("手机"), 90},
+        {QStringLiteral("mobile"), QStringLiteral("手机"), 94},
         {QStringLiteral("Tel"), QStringLiteral("固定电话"), 108},
         {QStringLiteral("IDCard"), QStringLiteral("身份证号"), 146},
     });
