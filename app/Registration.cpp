@@ -48,9 +48,9 @@ namespace {
 // "No"/"OK" and dialogs a screen opens are closed at once.
 class ScreenshotMessages : public Messages::Handler {
 public:
-    int show(const QString &, const QString &, Messages::Icon, QMessageBox::StandardButtons buttons) override
+    int show(const Messages::Box &box) override
     {
-        return (buttons & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        return (box.buttons & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
     }
     int exec(QDialog *) override { return QDialog::Rejected; }
     void terminate(int) override {}

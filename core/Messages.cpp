@@ -31,12 +31,12 @@ void SetHandler(Handler *handler)
     g_handler = handler;
 }
 
-int Show(const QString &text, const QString &caption, Icon icon, QMessageBox::StandardButtons buttons,
-         QMessageBox::StandardButton defaultButton)
+int Show(const Box &request)
 {
     if (g_handler)
-        return g_handler->show(text, caption, icon, buttons);
-    QMessageBox box(boxIcon(icon), caption, text, buttons, QApplication::activeWindow());
+        return g_handler->show(request);
+    QMessageBox box(boxIcon(request.icon), request.caption, request.text, request.buttons,
+                    request.parent ? request.parent : QApplication::activeWindow());
     const std::pair<QMessageBox::StandardButton, QString> texts[] = {
         {QMessageBox::Yes, QStringLiteral("是(&Y)")},
         {QMessageBox::No, QStringLiteral("否(&N)")},
@@ -45,9 +45,15 @@ int Show(const QString &text, const QString &caption, Icon icon, QMessageBox::St
     for (const auto &[button, text] : texts)
         if (QAbstractButton *b = box.button(button))
             b->setText(text);
-    if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
     return box.exec();
+}
+
+int Show(const QString &text, const QString &caption, Icon icon, QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton defaultButton, QWidget *parent)
+{
+    return Show(Box{text, caption, icon, buttons, defaultButton, parent});
 }
 
 void Info(const QString &text)
@@ -65,10 +71,15 @@ void Error(const QString &text)
     Show(text, QStringLiteral("错误"), Icon::Error);
 }
 
-bool Ask(const QString &text, Icon icon, QMessageBox::StandardButton defaultButton)
+bool Ask(const QString &text, Icon icon, QMessageBox::StandardButton defaultButton, QWidget *parent)
 {
-    return Show(text, QStringLiteral("提示"), icon, QMessageBox::Yes | QMessageBox::No, defaultButton)
+    return Show(text, QStringLiteral("提示"), icon, QMessageBox::Yes | QMessageBox::No, defaultButton, parent)
            == QMessageBox::Yes;
+}
+
+bool AskToDelete(const QString &text, QWidget *parent, Icon icon)
+{
+    return Ask(text, icon, QMessageBox::No, parent);
 }
 
 int Exec(QDialog *dialog)

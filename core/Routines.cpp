@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -106,6 +108,15 @@ void InstallKeyFilter(QLineEdit *edit, int mode, int decimals)
         }
     }
     edit->installEventFilter(new KeyFilterObject(edit, mode, decimals));
+    // A paste or drop bypasses the key events: the validator refuses what the keys could
+    // not have typed (a sign, letters, a second point, too many places).
+    if (mode == 2 || mode == 3) {
+        const QString places = decimals > 0 ? QStringLiteral("{0,%1}").arg(decimals) : QStringLiteral("*");
+        const QString pattern = mode == 2 ? QStringLiteral("\\d*") : QStringLiteral("(\\d+(\\.\\d%1)?)?").arg(places);
+        if (auto *old = edit->findChild<QRegularExpressionValidator *>(QString(), Qt::FindDirectChildrenOnly))
+            delete old;
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    }
     // An input method would bypass the key events; numbers need none.
     edit->setAttribute(Qt::WA_InputMethodEnabled, mode != 2 && mode != 3);
 }

@@ -1,18 +1,10 @@
 #include "CardRules.h"
+#include "core/Money.h"
 #include "core/DM.h"
 
 #include <cmath>
 
 namespace cards {
-
-double RoundHalfEven(double v)
-{
-    const double r = std::round(v);
-    // std::round takes halves away from zero; step back to the even neighbour.
-    if (std::fabs(v - std::trunc(v)) == 0.5 && std::fmod(r, 2.0) != 0.0)
-        return r - std::copysign(1.0, v);
-    return r;
-}
 
 int LeadingWholeNumber(const QString &text)
 {
@@ -29,7 +21,7 @@ int LeadingWholeNumber(const QString &text)
 
 double RechargeCredit(int costMoney, int cheapMoney, int wholeYuan)
 {
-    return RoundHalfEven(double(cheapMoney) / double(costMoney) * wholeYuan);
+    return money::RoundHalfEven(double(cheapMoney) / double(costMoney) * wholeYuan);
 }
 
 double OpeningCredit(int costMoney, int cheapMoney, double pay)
@@ -46,7 +38,7 @@ int PaymentScore(double pay, int costStand)
 {
     if (costStand <= 0)
         return 0;
-    return int(RoundHalfEven(pay / costStand));
+    return int(money::RoundHalfEven(pay / costStand));
 }
 
 QString MoneyOrUsesText(double value, int memberKind)

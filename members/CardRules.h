@@ -2,6 +2,8 @@
 // Rules of member cards as plain functions: what a payment credits and earns, the
 // description of a discount style, the automatic level change and the referrer bonus.
 
+#include "core/CardKind.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -11,11 +13,6 @@ class Database;
 }
 
 namespace cards {
-
-enum CardKind { DiscountCard = 1, StoredValueCard = 2, CountCard = 3 };
-
-// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-double RoundHalfEven(double v);
 
 // The whole number at the start of a payment text: its digits before the first other
 // character ("150.50" -> 150, "" -> 0).

@@ -1,4 +1,5 @@
 #include "Ut_CardCost.h"
+#include "core/Money.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
 #include "RechargeReceipt.h"
@@ -172,7 +173,7 @@ void TFrm_CardCost::RzBit_SaveClick()
         Messages::Warn(QStringLiteral("此会员卡的优惠方式交费金额为0，无法计算充值数额！请先在“会员卡类型设置”中修改该优惠方式。"));
         return;
     }
-    if (IsCountCard() && !cards::IsCountPayment(int(cards::RoundHalfEven(pay)), m_costMoney)) {
+    if (IsCountCard() && !cards::IsCountPayment(int(money::RoundHalfEven(pay)), m_costMoney)) {
         RzEd_Costpay->setFocus();
         Messages::Info(QStringLiteral("输入的钱数必需是") + QString::number(m_costMoney) + QStringLiteral("整数倍"));
         return;

@@ -1,4 +1,5 @@
 #include "PosData.h"
+#include "core/Money.h"
 #include "SaleRules.h"
 
 #include "core/Clock.h"
@@ -60,7 +61,7 @@ void RemoveCurrent(DBGridEh *grid, QLineEdit *amount)
     } catch (const db::DbError &) {
         return;
     }
-    amount->setText(SaleRules::FormatMoney(SaleRules::TextValue(amount->text()) - sum));
+    amount->setText(money::FormatMoney(money::TextValue(amount->text()) - sum));
     Show(grid, false);
 }
 

@@ -1,4 +1,5 @@
 #include "PosUi.h"
+#include "core/Money.h"
 #include "SaleRules.h"
 
 #include "core/DM.h"
@@ -121,7 +122,7 @@ public:
     {
         if (event->type() == QEvent::FocusOut)
             if (auto *e = qobject_cast<QLineEdit *>(watched))
-                e->setText(SaleRules::FormatMoney(SaleRules::TextValue(e->text())));
+                e->setText(money::FormatMoney(money::TextValue(e->text())));
         return false;
     }
 };

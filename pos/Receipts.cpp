@@ -1,4 +1,5 @@
 #include "Receipts.h"
+#include "core/Money.h"
 
 namespace Receipts {
 
@@ -22,9 +23,9 @@ QByteArray SaleReceipt(const receipt::Frame &frame, const Sale &sale, const QDat
     b.Text(QStringLiteral("编号  名称  单价  数量    金额")).Lf();
     for (const SaleLine &l : sale.lines) {
         b.Text(l.goodsId).Blanks(2).Cell(l.goodsName.trimmed(), 16).CrLf();
-        b.Blanks(6).Cell(SaleRules::FormatMoney(l.discPrice), 7, true).Blanks(1);
-        b.Cell(SaleRules::FormatQuantity(l.count), 7, true).Blanks(2);
-        b.Cell(SaleRules::FormatMoney(l.sumPrice), 7, true).Lf();
+        b.Blanks(6).Cell(money::FormatMoney(l.discPrice), 7, true).Blanks(1);
+        b.Cell(money::FormatQuantity(l.count), 7, true).Blanks(2);
+        b.Cell(money::FormatMoney(l.sumPrice), 7, true).Lf();
     }
     b.DateLine(printedAt);
 

@@ -1,4 +1,5 @@
 #include "Register.h"
+#include "core/Money.h"
 #include "SaleRules.h"
 #include "Ut_BackCodeName.h"
 #include "Ut_CostCardCount.h"
@@ -48,8 +49,8 @@ DemoMember LoadDemo(int kind)
         return m;
     m.name = r.value(0, QStringLiteral("memberName")).asString();
     m.curMoney = r.value(0, QStringLiteral("CurMoney")).asFloat();
-    m.balance = kind == 3 ? QString::number(m.curMoney, 'f', 0) : SaleRules::FormatMoney(m.curMoney);
-    m.sum = SaleRules::FormatMoney(r.value(0, QStringLiteral("HisSumMoney")).asFloat());
+    m.balance = kind == 3 ? QString::number(m.curMoney, 'f', 0) : money::FormatMoney(m.curMoney);
+    m.sum = money::FormatMoney(r.value(0, QStringLiteral("HisSumMoney")).asFloat());
     m.level = r.value(0, QStringLiteral("LevelName")).asString();
     m.score = qint64(r.value(0, QStringLiteral("memberScore")).asFloat());
     return m;
@@ -109,7 +110,7 @@ void RegisterPosScreens()
         dlg->RzEd_CardSum->setText(m.sum);
         dlg->RzEd_CardLevel->setText(m.level);
         DemoCart(m.code, 0.9);
-        dlg->RzEd_PayMoney->setText(SaleRules::FormatMoney(SaleRules::TextValue(
+        dlg->RzEd_PayMoney->setText(money::FormatMoney(money::TextValue(
             QueryLines(ConnectionString, QStringLiteral("Select Sum(SumPrice) from T_SaleGoodsTemp")))));
     });
     Add<TFrm_ShowChangeMoney>("TFrm_ShowChangeMoney", [](TfrmDialog *d) {
@@ -126,7 +127,7 @@ void RegisterPosScreens()
         dlg->RzEd_CardID->setText(m.code);
         dlg->RzEd_CardName->setText(m.name);
         dlg->RzEd_CardMoney->setText(m.balance);
-        dlg->RzEd_CardSum->setText(QString::number(SaleRules::TextValue(m.sum), 'f', 0));
+        dlg->RzEd_CardSum->setText(QString::number(money::TextValue(m.sum), 'f', 0));
     });
     Add<TFrm_CostCardMoney_Exit>("TFrm_CostCardMoney_Exit", [](TfrmDialog *d) {
         auto *dlg = static_cast<TFrm_CostCardMoney_Exit *>(d);

@@ -6,16 +6,6 @@
 
 namespace SaleRules {
 
-// Money as "0.00" shows it: two decimals, halves away from zero, judged on the value
-// as a person reads it (2.675 gives 2.68, not the 2.67 of its binary neighbour).
-double RoundMoney(double value);
-QString FormatMoney(double value);             // "0.00"
-QString FormatQuantity(double value);          // "0.000"
-// Plain shortest decimal form for statements and messages: 50, 12.5, -0.3.
-QString PlainNumber(double value);
-// Text of a number edit; empty or not a number counts as `empty`.
-double TextValue(const QString &text, double empty = 0);
-
 // Member rate handed to the sale screen from the level's rate text: "不打" is no
 // discount; an empty or unreadable rate (a member without a valid level) also sells at
 // full price.

@@ -1,4 +1,5 @@
 #include "Ut_CostCardMoney.h"
+#include "core/Money.h"
 #include "PosUi.h"
 #include "Receipts.h"
 #include "SaleRules.h"
@@ -21,9 +22,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using SaleRules::FormatMoney;
+using money::FormatMoney;
 using SaleRules::PayPath;
-using SaleRules::TextValue;
+using money::TextValue;
 
 TFrm_CostCardMoney::TFrm_CostCardMoney(QWidget *parent) : TfrmDialog(parent)
 {
@@ -266,7 +267,7 @@ void TFrm_CostCardMoney::RzBit_modiClick()
         // From the rounded unit price, so it may differ by a cent from the line as added;
         // kept in cents like every other amount (a fractional quantity would leave more).
         Db().exec(QStringLiteral("Update  T_SaleGoodsTemp set GoodsCount=?,SumPrice=? where ID=?"),
-                  {q, SaleRules::RoundMoney(discPrice * q), DBGridEh3->Value(QStringLiteral("ID")).asInt()});
+                  {q, money::RoundCents(discPrice * q), DBGridEh3->Value(QStringLiteral("ID")).asInt()});
     } catch (const db::DbError &) {
     }
     SaleCart::Show(DBGridEh3, true);
@@ -302,7 +303,7 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
     const bool ticked = !RzChk_XJJZ->isHidden() && RzChk_XJJZ->isChecked();
     const PayPath path = SaleRules::ChoosePath(MemberKind, ticked, RzRadioButton1->isChecked());
     const SaleRules::BalanceCashSplit split = SaleRules::SplitBalanceCash(A, B);
-    if (path == PayPath::CardPayment && SaleRules::RoundMoney(A) > SaleRules::RoundMoney(B)) {
+    if (path == PayPath::CardPayment && money::RoundCents(A) > money::RoundCents(B)) {
         Messages::Info(QStringLiteral("卡内余额不足，请你充值或者选择现金付款！"));
         return;
     }

@@ -1,4 +1,5 @@
 #include "Ut_CostCardMoney_Exit.h"
+#include "core/Money.h"
 #include "PosUi.h"
 #include "SaleRules.h"
 
@@ -12,7 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using SaleRules::TextValue;
+using money::TextValue;
 
 TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(parent)
 {
@@ -116,7 +117,7 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
     PosUi::OnEnter(DBGridEh3->View(), [this] { RzBit_LeftClick(); });
     connect(DBGridEh1, &DBGridEh::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            Lab_Count->setText(SaleRules::FormatQuantity(DBGridEh1->Value(row, QStringLiteral("GoodsCount")).asFloat()));
+            Lab_Count->setText(money::FormatQuantity(DBGridEh1->Value(row, QStringLiteral("GoodsCount")).asFloat()));
     });
 }
 
@@ -166,14 +167,14 @@ void TFrm_CostCardMoney_Exit::RzBit_RightClick()
         Messages::Info(QStringLiteral("已存在退货列表中，不能再选择！"));
         return;
     }
-    const double discPrice = SaleRules::RoundMoney(DBGridEh1->Value(QStringLiteral("GoodsDiscPrice")).asFloat());
+    const double discPrice = money::RoundCents(DBGridEh1->Value(QStringLiteral("GoodsDiscPrice")).asFloat());
     try {
         Db().exec(QStringLiteral("Insert into T_SaleGoodsTemp(GoodsID,CardID,GoodsName,GoodsPrice,GoodsCount,GoodsDisc,"
                                  "GoodsDiscPrice,SumPrice) values(?,?,?,?,?,?,?,?)"),
                   {goodsId, CardCode, DBGridEh1->Value(QStringLiteral("GoodsName")).asString(),
                    DBGridEh1->Value(QStringLiteral("GoodsPrice")).asFloat(), q,
                    DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat(), discPrice,
-                   SaleRules::RoundMoney(discPrice * q)});
+                   money::RoundCents(discPrice * q)});
     } catch (const db::DbError &) {
     }
     SaleCart::Show(DBGridEh3, true);

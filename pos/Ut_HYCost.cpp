@@ -1,4 +1,5 @@
 #include "Ut_HYCost.h"
+#include "core/Money.h"
 #include "PosUi.h"
 #include "SaleRules.h"
 #include "Ut_BackCodeName.h"
@@ -359,12 +360,12 @@ void TFrm_HYCost::LoadCard(const QString &code)
     const double his = f("hisSumMoney").asFloat();
     RzMemo_Less->clear();
     if (m_kind != QLatin1String("3")) {
-        RzEd_CardMoney->setText(SaleRules::FormatMoney(m_balance));
-        RzEd_CardSum->setText(SaleRules::FormatMoney(his));
+        RzEd_CardMoney->setText(money::FormatMoney(m_balance));
+        RzEd_CardSum->setText(money::FormatMoney(his));
         RzLab_Money->setText(QStringLiteral("当前余额："));
         RzLabel6->setText(QStringLiteral("累计消费："));
         if (m_kind == QLatin1String("2") && SysSet.IfUse_Balance == QLatin1String("1") && m_balance < SysSet.LessMoney)
-            RzMemo_Less->setPlainText(QStringLiteral("你的卡内余额已经少于") + SaleRules::PlainNumber(SysSet.LessMoney)
+            RzMemo_Less->setPlainText(QStringLiteral("你的卡内余额已经少于") + money::PlainNumber(SysSet.LessMoney)
                                       + QStringLiteral("元,请充值!"));
     } else {
         RzEd_CardMoney->setText(QString::number(m_balance, 'f', 0));
@@ -599,7 +600,7 @@ void TFrm_HYCost::NP_DeleteCostClick()
         if (m_kind == QLatin1String("3")) {
             d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,curMoney=curMoney+? where CodeID=?"),
                    {money, money, card});
-            logText = QStringLiteral("删除消费信息 会员卡号：[%1],消费次数为：%2次").arg(card, SaleRules::PlainNumber(money));
+            logText = QStringLiteral("删除消费信息 会员卡号：[%1],消费次数为：%2次").arg(card, money::PlainNumber(money));
         } else {
             if (m_kind == QLatin1String("1")) {
                 d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,memberScore=memberScore-? "
@@ -614,12 +615,12 @@ void TFrm_HYCost::NP_DeleteCostClick()
                 // Balance plus cash: only the card part goes back; the totals grew by the cash part.
                 d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,curMoney=curMoney+?,"
                                       "memberScore=memberScore-? where CodeID=?"),
-                       {cash, SaleRules::RoundMoney(money - cash), score, card});
+                       {cash, money::RoundCents(money - cash), score, card});
             } else {
                 d.exec(QStringLiteral("Update T_MemberInfo set hisSumMoney=hisSumMoney-?,curMoney=curMoney+? where CodeID=?"),
                        {money, money, card});
             }
-            logText = QStringLiteral("删除消费信息 会员卡号：[%1],消费金额为：%2元").arg(card, SaleRules::PlainNumber(money));
+            logText = QStringLiteral("删除消费信息 会员卡号：[%1],消费金额为：%2元").arg(card, money::PlainNumber(money));
         }
         frm_DM->WriteLog(logText);
         tx.commit();

@@ -1,4 +1,5 @@
 #include "Ut_ShowChangeMoney.h"
+#include "core/Money.h"
 #include "PosUi.h"
 #include "SaleRules.h"
 
@@ -88,27 +89,27 @@ void TFrm_ShowChangeMoney::showEvent(QShowEvent *event)
 
 void TFrm_ShowChangeMoney::Recalculate()
 {
-    using SaleRules::TextValue;
-    const double due = TextValue(RzEd_YS->text());
+    using money::TextValue;
+    const double due = money::TextValue(RzEd_YS->text());
     const double change = Notebook1->currentIndex() == 0
-                        ? TextValue(RzEd_SS->text()) - due
-                        : TextValue(RzEd_XJMoney->text()) + TextValue(RzEd_CZKMoney->text()) - due;
-    RzEd_ZL->setText(SaleRules::FormatMoney(change));
+                        ? money::TextValue(RzEd_SS->text()) - due
+                        : money::TextValue(RzEd_XJMoney->text()) + money::TextValue(RzEd_CZKMoney->text()) - due;
+    RzEd_ZL->setText(money::FormatMoney(change));
 }
 
 void TFrm_ShowChangeMoney::RzBit_OKClick()
 {
-    using SaleRules::RoundMoney;
-    using SaleRules::TextValue;
-    const double due = RoundMoney(TextValue(RzEd_YS->text()));
+    using money::RoundCents;
+    using money::TextValue;
+    const double due = money::RoundCents(money::TextValue(RzEd_YS->text()));
     if (Notebook1->currentIndex() == 0) {
-        if (RoundMoney(TextValue(RzEd_SS->text())) < due) {
+        if (money::RoundCents(money::TextValue(RzEd_SS->text())) < due) {
             Messages::Show(QStringLiteral("\"实收\"不能小于\"应收\",请重新输入..."), QStringLiteral("提示"),
                            Messages::Icon::Question);
             RzEd_SS->setFocus();
             return;
         }
-    } else if (due > RoundMoney(TextValue(RzEd_XJMoney->text()) + TextValue(RzEd_CZKMoney->text()))) {
+    } else if (due > money::RoundCents(money::TextValue(RzEd_XJMoney->text()) + money::TextValue(RzEd_CZKMoney->text()))) {
         Messages::Show(QStringLiteral("\"现金\"+\"储值卡\"不能小于\"应收\",请重新输入..."), QStringLiteral("提示"),
                        Messages::Icon::Question);
         RzEd_XJMoney->setFocus();

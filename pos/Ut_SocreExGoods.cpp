@@ -1,4 +1,5 @@
 #include "Ut_SocreExGoods.h"
+#include "core/Money.h"
 #include "PosUi.h"
 #include "SaleRules.h"
 
@@ -133,7 +134,7 @@ void TFrm_SocreExGoods::showEvent(QShowEvent *event)
 
 double TFrm_SocreExGoods::ListScore() const
 {
-    return SaleRules::TextValue(QueryLines(
+    return money::TextValue(QueryLines(
         ConnectionString, QStringLiteral("select IIf(isnull(sum(Score)),0,sum(Score)) from T_ScoreExGoodsTemp")));
 }
 
@@ -211,7 +212,7 @@ void TFrm_SocreExGoods::RzBit_ModiClick()
 {
     if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
         return;
-    const qint64 n = SaleRules::TextValue(Lab_ExCount->text(), 1);
+    const qint64 n = money::TextValue(Lab_ExCount->text(), 1);
     const qint64 one = qint64(DBGridEh3->Value(QStringLiteral("OneScore")).asFloat());
     const qint64 d = one * (n - qint64(DBGridEh3->Value(QStringLiteral("ExCount")).asFloat()));
     if (m_available < d) {

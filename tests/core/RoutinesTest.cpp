@@ -104,6 +104,25 @@ TEST(KeyFilter, InstalledFilterEatsRefusedKeys)
     EXPECT_EQ(whole.text(), QStringLiteral("150"));
 }
 
+TEST(KeyFilter, PastedTextMustBeANumberOfTheFieldsKind)
+{
+    EnsureApplication();
+    const struct {
+        int mode, decimals;
+        const char *pasted;
+        const char *kept;
+    } cases[] = {
+        {3, 2, "-2", ""}, {3, 2, "12.345", ""}, {3, 2, "1e5", ""}, {3, 2, "12.34", "12.34"},
+        {3, 3, "1234.567", "1234.567"}, {2, 0, "1.5", ""}, {2, 0, "-3", ""}, {2, 0, "42", "42"},
+    };
+    for (const auto &c : cases) {
+        QLineEdit edit;
+        InstallKeyFilter(&edit, c.mode, c.decimals);
+        edit.insert(QString::fromLatin1(c.pasted));   // what a paste does
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.kept)) << c.pasted << " mode " << c.mode;
+    }
+}
+
 // ---- SQL routines ---------------------------------------------------------------
 
 TEST(QuotedSql, DoublesEverySingleQuote)

@@ -4,13 +4,6 @@
 
 using namespace cards;
 
-TEST(CardRules, RoundingTakesHalvesToEven)
-{
-    const struct { double in, out; } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {15.05, 15}, {14.6, 15}, {0.5, 0}, {1.5, 2}};
-    for (const auto &c : cases)
-        EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
-}
-
 TEST(CardRules, CreditOfAPayment)
 {
     EXPECT_EQ(LeadingWholeNumber(QStringLiteral("150.50")), 150);

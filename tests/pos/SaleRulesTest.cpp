@@ -1,4 +1,5 @@
 #include "pos/SaleRules.h"
+#include "core/Money.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,8 @@ TEST(SaleRules, MemberRateWithoutAValidLevelIsFullPrice)
 TEST(SaleRules, LineAmountsRoundFromTheUnroundedUnitPrice)
 {
     const LineAmounts a = ComputeLine(9.99, 0.85, 7);
-    EXPECT_EQ(FormatMoney(a.discPrice), QStringLiteral("8.49"));
-    EXPECT_EQ(FormatMoney(a.sumPrice), QStringLiteral("59.44"));
-    // Halves go away from zero on the decimal value, not its binary neighbour.
-    EXPECT_EQ(FormatMoney(2.675), QStringLiteral("2.68"));
-    EXPECT_EQ(FormatMoney(1.005), QStringLiteral("1.01"));
-    EXPECT_EQ(FormatQuantity(2), QStringLiteral("2.000"));
+    EXPECT_EQ(money::FormatMoney(a.discPrice), QStringLiteral("8.49"));
+    EXPECT_EQ(money::FormatMoney(a.sumPrice), QStringLiteral("59.44"));
 }
 
 TEST(SaleRules, PointsRoundHalfToEvenThenDivideWhole)
@@ -67,12 +64,4 @@ TEST(SaleRules, PathsAndBalancePlusCashSplit)
     EXPECT_DOUBLE_EQ(s.cashPart, 20);
     // A balance larger than the amount is never cleared by this path.
     EXPECT_FALSE(SplitBalanceCash(50, 100).valid);
-}
-
-TEST(SaleRules, PlainNumberIsTheShortestDecimalForm)
-{
-    EXPECT_EQ(PlainNumber(50), QStringLiteral("50"));
-    EXPECT_EQ(PlainNumber(12.5), QStringLiteral("12.5"));
-    EXPECT_EQ(PlainNumber(0.1 + 0.2), QStringLiteral("0.3"));
-    EXPECT_EQ(PlainNumber(-120), QStringLiteral("-120"));
 }

@@ -18,11 +18,10 @@ void EnsureApplication()
     InstallFontSubstitutions();
 }
 
-int TestMessages::show(const QString &text, const QString &caption, Messages::Icon icon,
-                       QMessageBox::StandardButtons buttons)
+int TestMessages::show(const Messages::Box &box)
 {
-    shown.append({text, caption, icon});
-    if (buttons & QMessageBox::Yes) {
+    shown.append({box.text, box.caption, box.icon, box.defaultButton});
+    if (box.buttons & QMessageBox::Yes) {
         if (answers.empty())
             return QMessageBox::Yes;
         const int a = answers.front();

@@ -18,12 +18,12 @@ struct ShownMessage {
     QString text;
     QString caption;
     Messages::Icon icon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 class TestMessages : public Messages::Handler {
 public:
-    int show(const QString &text, const QString &caption, Messages::Icon icon,
-             QMessageBox::StandardButtons buttons) override;
+    int show(const Messages::Box &box) override;
     int exec(QDialog *dialog) override;
     void terminate(int exitCode) override;
     void openDocument(const QString &path) override;
