@@ -1,4 +1,4 @@
-// Today's reminders and the birthdays of the coming month on the large shop (100,000
+// Today's reminders and the birthdays of the coming week or month on the large shop (100,000
 // members): the program's own statements through the Jet layer, and the same queries
 // hand-written for SQLite.
 
@@ -15,7 +15,6 @@ QDate Today()
     return QDate::currentDate();
 }
 
-constexpr int kMonth = 30;   // a KeepDay of a month
 
 void Jet_TodaysReminders(benchmark::State &state)
 {
@@ -51,23 +50,30 @@ void Raw_TodaysReminders(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 
-void Jet_BirthdaysThisMonth(benchmark::State &state)
+// The window is the KeepDay setting: a week as delivered, or a month.
+void Jet_Birthdays(benchmark::State &state, int keepDays)
 {
     REQUIRE_LARGE_SHOP(state);
     int rows = 0;
     for (auto _ : state) {
-        rows = reminders::BirthdaysWithin(*shop, Today(), kMonth).rowCount();
+        rows = reminders::BirthdaysWithin(*shop, Today(), keepDays).rowCount();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;
 }
 
-void Raw_BirthdaysThisMonth(benchmark::State &state)
+void Raw_Birthdays(benchmark::State &state, int keepDays)
 {
     REQUIRE_LARGE_SHOP(state);
+    // The same date ranges per year of birth, written out; the span of years is read once.
+    const db::Result span = shop->query(QStringLiteral(
+        "select (select min(birthday) from T_MemberInfo where birthday>='1'),(select max(birthday) from T_MemberInfo)"));
+    const int firstYear = span.value(0, 0).asString().left(4).toInt();
+    const int lastYear = span.value(0, 1).asString().left(4).toInt();
     QStringList terms;
-    for (const reminders::MonthDayRange &r : reminders::BirthdayWindow(Today(), kMonth))
-        terms << QStringLiteral("substr(birthday,6,5) BETWEEN '%1' AND '%2'").arg(r.from, r.to);
+    for (const reminders::MonthDayRange &r : reminders::BirthdayWindow(Today(), keepDays))
+        for (int year = firstYear; year <= lastYear; ++year)
+            terms << QStringLiteral("birthday BETWEEN '%1-%2' AND '%1-%3 23:59:59'").arg(year).arg(r.from, r.to);
     const QByteArray sql = (QStringLiteral("SELECT CodeID,memberName,substr(birthday,1,10),Mobile,Tel,Addr,IDCard "
                                            "FROM T_MemberInfo WHERE ")
                             + terms.join(QStringLiteral(" OR ")))
@@ -84,5 +90,7 @@ void Raw_BirthdaysThisMonth(benchmark::State &state)
 
 BENCHMARK(Jet_TodaysReminders)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_TodaysReminders)->Unit(benchmark::kMillisecond);
-BENCHMARK(Jet_BirthdaysThisMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_BirthdaysThisMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jet_Birthdays, week, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_Birthdays, week, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jet_Birthdays, month, 30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_Birthdays, month, 30)->Unit(benchmark::kMillisecond);

@@ -50,8 +50,8 @@ CREATE INDEX IX_MemberInfo_Spell ON T_MemberInfo (Spell);
 CREATE INDEX IX_MemberInfo_IDCard ON T_MemberInfo (IDCard);
 CREATE INDEX IX_MemberInfo_CardLevel ON T_MemberInfo (CardLevel);
 CREATE INDEX IX_MemberInfo_AddDate ON T_MemberInfo (AddDate);
--- The birthday reminders look members up by the month and day of their birthday.
-CREATE INDEX IX_MemberInfo_BirthMonthDay ON T_MemberInfo (substr(birthday, 6, 5));
+-- The birthday reminders look members up by date ranges of their birthday.
+CREATE INDEX IX_MemberInfo_birthday ON T_MemberInfo (birthday);
 
 CREATE TABLE T_MemberCostInfo (
     CostID      TEXT COLLATE NOCASE,

@@ -20,6 +20,17 @@ const char *kNewestFirst = " order by a.AddDate desc";
 
 const QString kSaveFailed = QStringLiteral("设置提醒保存失败！");
 
+// "a or b or c ..." grouped as a balanced tree: SQLite's parser overflows on a long
+// chain of nested terms.
+QString AnyOf(const QStringList &terms)
+{
+    if (terms.size() == 1)
+        return terms.first();
+    const qsizetype half = terms.size() / 2;
+    return QStringLiteral("(") + AnyOf(terms.mid(0, half)) + QStringLiteral(") or (") + AnyOf(terms.mid(half))
+           + QStringLiteral(")");
+}
+
 } // namespace
 
 ListQuery FilteredReminders(const QString &stateValue, const QString &modeValue, const QString &searchText)
@@ -52,24 +63,32 @@ ListQuery RemindersDueOn(const QDate &day)
             {due.once, LikeContains(due.weekday), due.monthDay, due.yearDay}};
 }
 
+ListQuery BirthdayCandidates(const QDate &today, int keepDays, int firstYear, int lastYear)
+{
+    // One date range per year of birth, so that the stored birthday's own index finds them.
+    ListQuery q{QStringLiteral("select codeid,memberName,format(birthday,'yyyy-mm-dd') as birthday,mobile,tel,Addr,"
+                               "IDCard from T_MemberInfo where "),
+                {}};
+    QStringList terms;
+    for (const MonthDayRange &r : BirthdayWindow(today, keepDays)) {
+        for (int year = firstYear; year <= lastYear; ++year) {
+            const QString y = QStringLiteral("%1-").arg(year, 4, 10, QLatin1Char('0'));
+            terms << QStringLiteral("birthday between ? and ?");
+            q.params << y + r.from << y + r.to + QStringLiteral(" 23:59:59");
+        }
+    }
+    q.sql += terms.isEmpty() ? QStringLiteral("1=0") : AnyOf(terms);
+    return q;
+}
+
 db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
 {
-    const QList<MonthDayRange> window = BirthdayWindow(today, keepDays);
-    if (window.isEmpty())
-        return db.query(QStringLiteral("select codeid,memberName,birthday,mobile,tel,Addr,IDCard,0 as birthCount "
-                                       "from T_MemberInfo where 1=0"));
-    // The stored month and day (yyyy-MM-dd...) picks the candidates through its index.
-    QStringList terms;
-    QVariantList params;
-    for (const MonthDayRange &r : window) {
-        terms << QStringLiteral("mid(birthday,6,5) between ? and ?");
-        params << r.from << r.to;
-    }
-    const db::Result candidates = db.query(
-        QStringLiteral("select codeid,memberName,format(birthday,'yyyy-mm-dd') as birthday,mobile,tel,Addr,IDCard "
-                       "from T_MemberInfo where ")
-            + terms.join(QStringLiteral(" or ")),
-        params);
+    const db::Result span = db.query(QStringLiteral(
+        "select (select min(birthday) from T_MemberInfo where birthday>='1'),(select max(birthday) from T_MemberInfo)"));
+    const int firstYear = span.value(0, 0).asString().left(4).toInt();
+    const int lastYear = span.value(0, 1).asString().left(4).toInt();
+    const ListQuery q = BirthdayCandidates(today, keepDays, firstYear > 0 ? firstYear : lastYear + 1, lastYear);
+    db::Result candidates = db.query(q.sql, q.params);
 
     struct Due {
         int row;
@@ -78,13 +97,15 @@ db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
     std::vector<Due> due;
     const int birthdayColumn = candidates.columnIndex(QStringLiteral("birthday"));
     for (int row = 0; row < candidates.rowCount(); ++row) {
-        const QDate birthday =
-            QDate::fromString(candidates.value(row, birthdayColumn).asString(), QStringLiteral("yyyy-MM-dd"));
+        const QString text = candidates.value(row, birthdayColumn).asString();   // yyyy-mm-dd
+        const QDate birthday(QStringView(text).left(4).toInt(), QStringView(text).mid(5, 2).toInt(),
+                             QStringView(text).mid(8, 2).toInt());
         if (IsBirthdayDue(birthday, today, keepDays))
             due.push_back({row, DaysUntilBirthday(birthday, today)});
     }
     std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return a.days < b.days; });
 
+    // The rows move over to the list, nearest birthday first, with their days appended.
     db::Result listed;
     listed.m_columns = candidates.m_columns;
     listed.m_columns << QStringLiteral("birthCount");
@@ -92,9 +113,8 @@ db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays)
     listed.m_yesNo << false;
     listed.m_rows.reserve(qsizetype(due.size()));
     for (const Due &d : due) {
-        QVector<QVariant> values = candidates.m_rows[d.row];
-        values << d.days;
-        listed.m_rows << values;
+        listed.m_rows << std::move(candidates.m_rows[d.row]);
+        listed.m_rows.last() << d.days;
     }
     return listed;
 }

@@ -21,6 +21,9 @@ ListQuery FilteredReminders(const QString &stateValue, const QString &modeValue,
 // The reminders due on the day, newest first; the contact state plays no part.
 ListQuery RemindersDueOn(const QDate &day);
 
+// Members born in firstYear..lastYear whose stored month and day fall in the birthday
+// window (a few more than are due): the candidates BirthdaysWithin decides on.
+ListQuery BirthdayCandidates(const QDate &today, int keepDays, int firstYear, int lastYear);
 // Members whose birthday comes within keepDays days of today, the nearest first, with
 // "birthday" as yyyy-MM-dd and "birthCount", the days until it. Throws db::DbError.
 db::Result BirthdaysWithin(db::Database &db, const QDate &today, int keepDays);

@@ -103,6 +103,8 @@ TFrm_TipOffAdd::TFrm_TipOffAdd(QWidget *parent) : TfrmDialog(parent)
         RzChkList->setWrapping(true);
         RzChkList->setResizeMode(QListView::Adjust);
         RzChkList->setGridSize(QSize(100, 22));
+        RzChkList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        RzChkList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         RzChkList->setFixedHeight(3 * 22 + 6);
         for (const char *day : {"星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"}) {
             auto *item = new QListWidgetItem(QString::fromUtf8(day), RzChkList);

@@ -25,12 +25,12 @@ TFrm_TipOffDay::TFrm_TipOffDay(QWidget *parent) : TfrmDialog(parent)
     DBGridEh1 = new DBGridEh(Body());
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetColumns({
-        {QStringLiteral("cardID"), QStringLiteral("会员卡号"), 80},
-        {QStringLiteral("memberName"), QStringLiteral("会员姓名"), 70},
-        {QStringLiteral("TipStyle"), QStringLiteral("提醒方式"), 80},
-        {QStringLiteral("TipOffDate_Intro"), QStringLiteral("提醒时间"), 90},
-        {QStringLiteral("TipOffContent"), QStringLiteral("提醒内容"), 140},
-        {QStringLiteral("mobile"), QStringLiteral("手机"), 90},
+        {QStringLiteral("cardID"), QStringLiteral("会员卡号"), 62},
+        {QStringLiteral("memberName"), QStringLiteral("会员姓名"), 56},
+        {QStringLiteral("TipStyle"), QStringLiteral("提醒方式"), 84},
+        {QStringLiteral("TipOffDate_Intro"), QStringLiteral("提醒时间"), 92},
+        {QStringLiteral("TipOffContent"), QStringLiteral("提醒内容"), 146},
+        {QStringLiteral("mobile"), QStringLiteral("手机"), 92},
     });
     lay->addWidget(DBGridEh1, 1);
 
@@ -46,12 +46,12 @@ TFrm_TipOffDay::TFrm_TipOffDay(QWidget *parent) : TfrmDialog(parent)
     DBGridEh2 = new DBGridEh(RzPanel_Birthday);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->SetColumns({
-        {QStringLiteral("codeID"), QStringLiteral("会员卡号"), 80},
-        {QStringLiteral("memberName"), QStringLiteral("会员姓名"), 70},
-        {QStringLiteral("birthday"), QStringLiteral("出生日期"), 80},
-        {QStringLiteral("mobile"), QStringLiteral("手机"), 90},
-        {QStringLiteral("Tel"), QStringLiteral("固定电话"), 90},
-        {QStringLiteral("IDCard"), QStringLiteral("身份证号"), 140},
+        {QStringLiteral("codeID"), QStringLiteral("会员卡号"), 58},
+        {QStringLiteral("memberName"), QStringLiteral("会员姓名"), 50},
+        {QStringLiteral("birthday"), QStringLiteral("出生日期"), 84},
+        {QStringLiteral("mobile"), QStringLiteral("手机"), 94},
+        {QStringLiteral("Tel"), QStringLiteral("固定电话"), 108},
+        {QStringLiteral("IDCard"), QStringLiteral("身份证号"), 146},
     });
     birthdays->addWidget(DBGridEh2, 1);
     lay->addWidget(RzPanel_Birthday, 1);

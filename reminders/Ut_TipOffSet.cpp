@@ -67,7 +67,7 @@ TFrm_TipOffSet::TFrm_TipOffSet(QWidget *parent) : TfrmDialog(parent)
         {QStringLiteral("TipOffContent"), QStringLiteral("提醒内容"), 220},
         {QStringLiteral("TipOffResult"), QStringLiteral("提醒结果"), 180},
         {QStringLiteral("mobile"), QStringLiteral("手机"), 100},
-        {QStringLiteral("Tel"), QStringLiteral("固定电话"), 100},
+        {QStringLiteral("Tel"), QStringLiteral("固定电话"), 110},
     });
     // Contacted reminders on light green.
     DBGridEh1->SetRowColour([](const db::Result &r, int row) {
@@ -93,7 +93,7 @@ TFrm_TipOffSet::TFrm_TipOffSet(QWidget *parent) : TfrmDialog(parent)
          Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("IDCard"), QStringLiteral("身份证号"), 150},
         {QStringLiteral("mobile"), QStringLiteral("手机"), 100},
-        {QStringLiteral("Tel"), QStringLiteral("固定电话"), 100},
+        {QStringLiteral("Tel"), QStringLiteral("固定电话"), 110},
         {QStringLiteral("addr"), QStringLiteral("地址"), 220},
     });
     birthdays->addWidget(DBGridEh2, 1);

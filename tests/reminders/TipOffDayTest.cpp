@@ -6,6 +6,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Ut_Main.h"
 #include "reminders/Register.h"
+#include "reminders/Reminders.h"
 #include "reminders/Ut_TipOffDay.h"
 
 #include <QCheckBox>
@@ -138,4 +139,13 @@ TEST_F(TipOffDayTest, TheBannerAndNavigationOpenTheReminderScreens)
     qobject_cast<QAbstractButton *>(Find<QWidget>(&main, "mx_TipOffShow"))->click();
     EXPECT_EQ(messages.executedDialogs, QStringList{"TFrm_TipOffDay"});
     EXPECT_EQ(main.MdiArea()->subWindowList().size(), 1);   // over the open screen
+}
+
+TEST_F(TipOffDayTest, AFailingCheckCountsAsNothingDue)
+{
+    AddMember("1001", "张三", "1980-12-12");
+    EXPECT_TRUE(reminders::AnythingDue(db(), QDate(2026, 12, 12), 7));
+    db().execScript("DROP TABLE D_TipOffStyle");
+    db().execScript("ALTER TABLE T_MemberInfo RENAME TO T_MemberGone");
+    EXPECT_FALSE(reminders::AnythingDue(db(), QDate(2026, 12, 12), 7));
 }

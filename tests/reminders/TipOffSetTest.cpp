@@ -207,8 +207,7 @@ TEST_F(TipOffSetTest, DeletionAsksWithNoAsTheDefaultAndKeepsTheFilter)
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("你确定要删除当前的提醒设置吗?"));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(messages.shown[0].icon, Messages::Icon::Question);
-    // The seam does not hand the default button to the handler yet; the screen passes
-    // QMessageBox::No (see Ut_TipOffSet.cpp).
+    EXPECT_EQ(messages.shown[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(Stored("TipOffContent", first), QStringLiteral("回访一"));
     EXPECT_EQ(Contents(s.get()), QStringList({"回访二", "回访一"}));
 
