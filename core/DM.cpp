@@ -141,6 +141,8 @@ void UpgradeSchema(db::Database &d)
     if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
         d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
                                     "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
+    // The birthday window reads members by birthday.
+    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_birthday ON T_MemberInfo (birthday);"));
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
 }

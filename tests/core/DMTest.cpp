@@ -113,11 +113,13 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
     db().execScript(QStringLiteral(
         "CREATE TABLE T_Old AS SELECT CostID,CardID,CostMoney,CostScore,CostDate,CostMemo,IfMoney,XJJN,IfExitGoods,"
         "UserMan,SumMoney FROM T_MemberCostInfo;"
-        "DROP TABLE T_MemberCostInfo; ALTER TABLE T_Old RENAME TO T_MemberCostInfo; PRAGMA user_version = 0;"));
+        "DROP TABLE T_MemberCostInfo; ALTER TABLE T_Old RENAME TO T_MemberCostInfo; "
+        "DROP INDEX IX_MemberInfo_birthday; PRAGMA user_version = 0;"));
     EXPECT_THROW(db().query(QStringLiteral("select ExitCostID from T_MemberCostInfo")), db::DbError);
 
     Restart();
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+    EXPECT_EQ(db().querySqlite(QStringLiteral("select name from sqlite_master where name='IX_MemberInfo_birthday'")).rowCount(), 1);
     const db::Result r = db().query(QStringLiteral("select CostMoney,ExitCostID from T_MemberCostInfo"));
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.value(0, 0).asFloat(), 5);
