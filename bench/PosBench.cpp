@@ -37,9 +37,10 @@ BusyCard FindBusyCard(db::Database &shop)
 void Jet_PosSearch(benchmark::State &state, const char *text)
 {
     REQUIRE_LARGE_SHOP(state);
-    QVariantList params;
+    const members::SearchCondition match = members::MemberSearch(QString::fromUtf8(text), kDeskSearch);
+    const QVariantList &params = match.params;
     const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1")
-                      + MemberMatchCondition(QString::fromUtf8(text), true, params) + QStringLiteral(" order by a.ID");
+                      + match.sql + QStringLiteral(" order by a.ID");
     int rows = 0;
     for (auto _ : state) {
         rows = shop->query(sql, params).rowCount();

@@ -11,23 +11,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-QString MemberMatchCondition(const QString &text, bool withIdCard, QVariantList &params)
-{
-    if (text.isEmpty())
-        return {};
-    QStringList columns{QStringLiteral("CodeID"), QStringLiteral("Mobile"), QStringLiteral("memberName")};
-    if (withIdCard)
-        columns << QStringLiteral("IDCard");
-    columns << QStringLiteral("Spell");
-    const QString pattern = LikeContains(text);
-    QStringList terms;
-    for (const QString &c : columns) {
-        terms << QStringLiteral("select ID from T_MemberInfo where %1 like ?").arg(c);
-        params << pattern;
-    }
-    return QStringLiteral(" and a.ID in (") + terms.join(QStringLiteral(" union ")) + QLatin1Char(')');
-}
-
 namespace {
 const char *kBase = "select (select stateName from D_MemberCardstate c where  a.CurState=c.stateId) as stateName,"
                     "(select CardKind from D_MemberCardKind b where  a.memberKind=b.CardId) as cardKind,"
@@ -83,9 +66,8 @@ void TFrm_BackCodeName::showEvent(QShowEvent *event)
     if (Left >= 0 && Top >= 0)
         move(Left, Top);
     DBGridEh1->View()->setFocus();
-    QVariantList params;
-    const QString condition = MemberMatchCondition(SearchText, true, params);
-    OpenList(condition, params);
+    const members::SearchCondition match = members::MemberSearch(SearchText, kDeskSearch);
+    OpenList(match.sql, match.params);
     // Chosen once the dialog runs, so that closing does not race its own showing.
     QMetaObject::invokeMethod(this, &TFrm_BackCodeName::ChooseSingleRow, Qt::QueuedConnection);
 }
@@ -105,8 +87,9 @@ void TFrm_BackCodeName::ChooseSingleRow()
 
 void TFrm_BackCodeName::Lab_QueryChange()
 {
-    QVariantList params;
-    OpenList(MemberMatchCondition(Lab_Query->text(), false, params), params);
+    const members::SearchCondition match =
+        members::MemberSearch(Lab_Query->text(), kDeskSearch & ~members::ByIdCard);
+    OpenList(match.sql, match.params);
 }
 
 void TFrm_BackCodeName::RzBit_OkClick()

@@ -3,6 +3,7 @@
 // one the operator picks.
 
 #include "core/DialogUnit.h"
+#include "members/MemberSearch.h"
 
 #include <QString>
 #include <QVariantList>
@@ -11,11 +12,10 @@ class DBGridEh;
 class QLineEdit;
 class QPushButton;
 
-// The desk's match of a search text on card number, mobile, name, identity number
-// and pinyin initials, as " and a.ID in (...)" over T_MemberInfo a. Each term is a
-// scan of that column's own index, so the search never reads whole member rows.
-// `params` receives one bound pattern per term.
-QString MemberMatchCondition(const QString &text, bool withIdCard, QVariantList &params);
+// What the desk matches a search text on: card number, mobile, name, identity number
+// and pinyin initials.
+inline constexpr int kDeskSearch =
+    members::ByCard | members::ByMobile | members::ByName | members::ByIdCard | members::BySpell;
 
 class TFrm_BackCodeName : public TfrmDialog {
     Q_OBJECT

@@ -267,8 +267,7 @@ void TFrm_HYCost::LoadNoCardCustomer()
 
 void TFrm_HYCost::RzBit_QueryClick()
 {
-    const members::SearchCondition match = members::MemberSearch(
-        RzEd_Query->text(), members::ByCard | members::ByMobile | members::ByName | members::ByIdCard | members::BySpell);
+    const members::SearchCondition match = members::MemberSearch(RzEd_Query->text(), kDeskSearch);
     const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + match.sql
                       + QStringLiteral(" order by a.ID");
     db::Result r;

@@ -82,9 +82,10 @@ protected:
     {
         QList<QPair<QString, Search>> s;
         s.append({QStringLiteral("desk member search"), [this](const QString &text) {
-                      QVariantList params;
+                      const members::SearchCondition match = members::MemberSearch(text, kDeskSearch);
+                      const QVariantList &params = match.params;
                       const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1")
-                                        + MemberMatchCondition(text, true, params);
+                                        + match.sql;
                       return Codes(db().query(sql, params), QStringLiteral("CodeID"));
                   }});
         s.append({QStringLiteral("member list"), [this](const QString &text) {
