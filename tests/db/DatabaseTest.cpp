@@ -2,6 +2,7 @@
 #include "platform/db/ResultModel.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -48,6 +49,52 @@ TEST(DatabaseOpen, WrongPasswordAndMissingFileFailAtOpen)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.dat"))));
     db.open(path, QStringLiteral("right-pw"), false);
     EXPECT_TRUE(db.isOpen());
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Digest(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(JetDb, EmptyFileIsNoDatabase)
+{
+    const QString empty = dir.filePath(QStringLiteral("empty.dat"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    db::Database other;
+    try {
+        other.open(empty, QStringLiteral("secret-pw"));
+        ADD_FAILURE() << "opened an empty file";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("文件是空的"))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+TEST_F(JetDb, WritabilityProbeLeavesTheFileAsItWas)
+{
+    db.close();
+    const QByteArray before = Digest(path);
+    db.open(path, QStringLiteral("secret-pw"));
+    EXPECT_NO_THROW(db.checkWritable());
+    // A connection that may not write stands for a read-only mount here; the real
+    // mounts (read-only, full) are tried by scripts/readonly-test.sh.
+    db.execScript(QStringLiteral("PRAGMA query_only = 1"));
+    try {
+        db.checkWritable();
+        ADD_FAILURE() << "a read-only connection passed";
+    } catch (const db::NotWritableError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("数据库文件是只读的"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(path));
+    }
+    EXPECT_FALSE(db.inTransaction());
+    db.close();
+    EXPECT_EQ(Digest(path), before);
 }
 
 } // namespace

@@ -37,8 +37,9 @@ protected:
         f->RzDBEdit1->setText(c.card);
         f->RzDBEdit2->setText(c.name);
         EXPECT_TRUE(SelectComboValue(f->RzDBLookupComboBox1, c.kind));
-        if (!c.style.isEmpty())
+        if (!c.style.isEmpty()) {
             EXPECT_TRUE(SelectComboValue(f->RzDBComb_YH, c.style));
+        }
         f->RzDBEd_Money->setText(c.amount);
         return f;
     }
@@ -122,8 +123,9 @@ TEST_F(MemberAddTest, OpeningAmountByCardKind)
         ASSERT_TRUE(f->Saved) << c.card.card.toStdString() << messages.lastText().toStdString();
         EXPECT_EQ(Number("select CurMoney from T_MemberInfo where CodeID=?", {c.card.card}), c.curMoney);
         EXPECT_EQ(Count("T_CardPutMoney", c.card.card), c.payRows);
-        if (c.payRows)
+        if (c.payRows) {
             EXPECT_EQ(Number("select PutMoney from T_CardPutMoney where CardID=?", {c.card.card}), c.putMoney);
+        }
     }
     EXPECT_EQ(Number("select CheapMoney from T_CardPutMoney where CardID='2001'"), 0);
 }

@@ -17,10 +17,10 @@ struct MemberRow {
     double money = 0;
     double score = 0;
     int sumScore = 0;
-    QString password;
+    QString password = {};
     bool upgrade = false;
     int state = 1;
-    QString photo;
+    QString photo = {};
 };
 
 class MembersTest : public KelvoTest {

@@ -29,6 +29,7 @@ TEST_F(MembersTest, EveryScreenIsRegisteredAndOpensWithItsDemoState)
     EXPECT_TRUE(std::unique_ptr<TfrmDialog>(Screens::Create("TFrm_CZManage"))->IsChildScreen());
     EXPECT_FALSE(std::unique_ptr<TfrmDialog>(Screens::Create("TFrm_CardCost"))->IsChildScreen());
     // Without a camera the capture dialog says so instead of failing.
-    if (QMediaDevices::videoInputs().isEmpty())
+    if (QMediaDevices::videoInputs().isEmpty()) {
         EXPECT_TRUE(messages.wasShown(QStringLiteral("没有摄像设备或者设备不正常！请检查...")));
+    }
 }

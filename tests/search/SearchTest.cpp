@@ -129,8 +129,8 @@ TEST_F(SearchTest, SpecialCharactersAreFoundLiterallyByEverySearch)
             SCOPED_TRACE(screen.toStdString() + " / " + c.toStdString());
             // The character alone, and between its neighbours (where a wildcard would
             // also match the control row).
-            EXPECT_EQ(search(c), QStringList{CodeOf(i)});
-            EXPECT_EQ(search(NameWith(c)), QStringList{CodeOf(i)});
+            EXPECT_EQ(search(c).join(u' '), CodeOf(i));
+            EXPECT_EQ(search(NameWith(c)).join(u' '), CodeOf(i));
         }
     }
 }
@@ -142,7 +142,7 @@ TEST_F(SearchTest, OrdinaryTextStillFindsEveryMatch)
         all << CodeOf(i);
     for (const auto &[screen, search] : Searches()) {
         SCOPED_TRACE(screen.toStdString());
-        EXPECT_EQ(search(QStringLiteral("甲")), all);
+        EXPECT_EQ(search(QStringLiteral("甲")).join(u' '), all.join(u' '));
         EXPECT_EQ(search(QStringLiteral("jy")).size(), all.size());
     }
 }
