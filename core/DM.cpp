@@ -82,6 +82,20 @@ bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
     return false;
 }
 
+bool Tfrm_DM::DatabaseWorthCompacting() const
+{
+    try {
+        return WorthCompacting(db::PageUsageOf(DatabaseFile(), DatabasePassword()));
+    } catch (const db::DbError &) {
+        return false;   // a file that does not open is not compacted either
+    }
+}
+
+bool WorthCompacting(const db::PageUsage &usage)
+{
+    return usage.freePages * 10 >= usage.pageCount && usage.freePages * usage.pageSize >= 1024 * 1024;
+}
+
 void Tfrm_DM::WriteLog(const QString &text)
 {
     // Bound, so a quote in the text cannot lose the line.

@@ -3,6 +3,7 @@
 // settings record and the small operations every screen shares.
 
 #include "platform/db/Database.h"
+#include "platform/db/Maintenance.h"
 #include <QString>
 #include <functional>
 
@@ -59,6 +60,9 @@ public:
     // Compacts the database file while the connection is closed. A failure leaves the
     // file as it was and is written to the operation log.
     bool CompactClosedDatabase(const std::function<void(int percent)> &progress = {});
+    // Whether compacting the (closed) database file would give back enough space to be
+    // worth the wait: at least a tenth of its pages, and at least 1 MB, are free.
+    bool DatabaseWorthCompacting() const;
 
     void WriteLog(const QString &text);
     bool HasRight(const QString &code) const;
@@ -70,6 +74,9 @@ public:
 private:
     db::Database m_db;
 };
+
+// The rule behind DatabaseWorthCompacting.
+bool WorthCompacting(const db::PageUsage &usage);
 
 // The data module of the run; null before start-up has created it.
 extern Tfrm_DM *frm_DM;
