@@ -97,7 +97,7 @@ TFrm_BackUpRecover::TFrm_BackUpRecover(QWidget *parent) : TfrmDialog(parent)
     RzAuto_Clock = new QSpinBox(TabSheet1);
     RzAuto_Clock->setObjectName(QStringLiteral("RzAuto_Clock"));
     RzAuto_Clock->setRange(0, 23);
-    RzAuto_Clock->setFixedWidth(60);
+    RzAuto_Clock->setFixedWidth(72);
     auto *clockRow = new QHBoxLayout;
     clockRow->addWidget(RzChk_AutoBack);
     clockRow->addSpacing(16);
