@@ -103,7 +103,7 @@ void Maintenance_ExitCompaction(benchmark::State &state)
     if (state.range(0) == 1) {
         db::Database d;
         d.open(copy.file(), kPassword);
-        d.exec(QStringLiteral("delete from T_GoodsCostDetailInfo where rowid % 4 = 0"));
+        d.execScript(QStringLiteral("delete from T_GoodsCostDetailInfo where rowid % 4 = 0"));
     }
     const db::PageUsage before = db::PageUsageOf(copy.file(), kPassword);
     bool compacted = false;

@@ -70,7 +70,11 @@ void Tfrm_DM::CloseConnection()
 
 bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
 {
-    const db::MaintenanceResult r = db::CompactFile(DatabaseFile(), DatabasePassword(), progress);
+    return NoteCompaction(db::CompactFile(DatabaseFile(), DatabasePassword(), progress));
+}
+
+bool Tfrm_DM::NoteCompaction(const db::MaintenanceResult &r)
+{
     if (r.ok)
         return true;
     try {

@@ -60,6 +60,8 @@ public:
     // Compacts the database file while the connection is closed. A failure leaves the
     // file as it was and is written to the operation log.
     bool CompactClosedDatabase(const std::function<void(int percent)> &progress = {});
+    // Writes a failed compaction to the operation log (the connection is closed meanwhile).
+    bool NoteCompaction(const db::MaintenanceResult &result);
     // Whether compacting the (closed) database file would give back enough space to be
     // worth the wait: at least a tenth of its pages, and at least 1 MB, are free.
     bool DatabaseWorthCompacting() const;

@@ -397,7 +397,10 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
     // a dialog that says what is happening.
     if (frm_DM->DatabaseWorthCompacting()) {
         WorkProgress work(this, QStringLiteral("正在压缩数据库，请稍候……"));
-        frm_DM->CompactClosedDatabase(work.Callback());
+        const QString file = frm_DM->DatabaseFile();
+        const QString password = DatabasePassword();
+        frm_DM->NoteCompaction(
+            work.Run([&](const db::Progress &progress) { return db::CompactFile(file, password, progress); }));
     }
     event->accept();
 }

@@ -6,6 +6,7 @@
 #include "platform/db/Maintenance.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QProgressDialog;
@@ -18,8 +19,11 @@ public:
     WorkProgress(const WorkProgress &) = delete;
     WorkProgress &operator=(const WorkProgress &) = delete;
 
-    // To hand to the work; each call moves the bar and handles pending events.
+    // To hand to work on the main thread; each call moves the bar and handles pending events.
     db::Progress Callback();
+    // Runs the work on a thread of its own while the dialog stays painted, and returns its
+    // result. The work must touch no widget and not the shared connection.
+    db::MaintenanceResult Run(const std::function<db::MaintenanceResult(const db::Progress &)> &work);
     QProgressDialog *Dialog() const { return m_dialog.get(); }
 
 private:

@@ -55,10 +55,13 @@ db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QD
     return r;
 }
 
-bool CompactOpenDatabase(Tfrm_DM &dm, const db::Progress &progress)
+bool CompactOpenDatabase(Tfrm_DM &dm, const std::function<db::MaintenanceResult(const FileWork &)> &run)
 {
+    const QString file = dm.DatabaseFile();
+    const QString password = DatabasePassword();
+    const FileWork compact = [&](const db::Progress &progress) { return db::CompactFile(file, password, progress); };
     dm.CloseConnection();
-    const bool ok = dm.CompactClosedDatabase(progress);
+    const bool ok = dm.NoteCompaction(run ? run(compact) : compact({}));
     return reopen(dm).isEmpty() && ok;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class Tfrm_DM;
 
@@ -26,7 +27,9 @@ db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDate
 db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,
                                     const db::Progress &progress = {});
 
-// Compacts the database file with the shared connection closed meanwhile.
-bool CompactOpenDatabase(Tfrm_DM &dm, const db::Progress &progress = {});
+// Compacts the database file with the shared connection closed meanwhile. `run` runs
+// the file work (on a thread, for a progress dialog); by default it runs here.
+using FileWork = std::function<db::MaintenanceResult(const db::Progress &)>;
+bool CompactOpenDatabase(Tfrm_DM &dm, const std::function<db::MaintenanceResult(const FileWork &)> &run = {});
 
 } // namespace maintenance

@@ -215,7 +215,7 @@ void TFrm_BackUpRecover::FormShow()
 
     {
         WorkProgress work(this, QStringLiteral("正在压缩数据库，请稍候……"));
-        maintenance::CompactOpenDatabase(*frm_DM, work.Callback());
+        maintenance::CompactOpenDatabase(*frm_DM, [&](const maintenance::FileWork &compact) { return work.Run(compact); });
     }
 
     const bool autoBack = IniRead(QStringLiteral("ParaSet"), QStringLiteral("IfAutoBack"), QStringLiteral("0"),

@@ -208,6 +208,7 @@ TEST_F(ShellMainTest, AutomaticBackupRunsOnceAtTheConfiguredHour)
         for (const char *tick : c.ticks) {
             Clock::setNow([tick] { return at(tick); });
             frame.Timer1Timer();
+            frame.WaitForBackup();
             EXPECT_TRUE(frame.BackupTimer()->isActive());
         }
         EXPECT_EQ(BackupFiles(), c.files) << c.hour << " " << c.ticks.first();
@@ -222,11 +223,13 @@ TEST_F(ShellMainTest, BackupIsAnEncryptedCopyOfTheOpenDatabase)
     TFrm_Frame frame;
     Clock::setNow([] { return at("2024-05-06 15:00:00"); });
     frame.Timer1Timer();
+    frame.WaitForBackup();
     EXPECT_TRUE(BackupFiles().isEmpty());   // automatic backup switched off
 
     SysSet.IfAutoBack = "1";
     Clock::setNow([] { return at("2024-05-07 15:00:00"); });
     frame.Timer1Timer();
+    frame.WaitForBackup();
     ASSERT_EQ(BackupFiles(), QStringList{"2024-05-07_150000.dat"});
     const QString file = appPath() + "backupData/2024-05-07_150000.dat";
     {
@@ -261,7 +264,8 @@ TEST_F(ShellMainTest, AutomaticBackupReportsProgressAndLeavesTransactionsAlone)
     db::Transaction work(db());   // a screen in the middle of its work
     db().exec("insert into D_UserManage(UserCode,UserName,PassWord,Power,IFSys) values('tx1','未提交','pw','',0)");
     Clock::setNow([] { return at("2024-05-07 15:00:00"); });
-    frame.Timer1Timer();
+    frame.Timer1Timer();   // runs beside the open transaction, on a thread of its own
+    frame.WaitForBackup();
     work.commit();
     EXPECT_TRUE(finished);
     ASSERT_FALSE(steps.isEmpty());
