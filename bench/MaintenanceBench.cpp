@@ -95,7 +95,7 @@ void Maintenance_Compact(benchmark::State &state)
 }
 
 // The exit: decide from the free pages, compact only when it pays. Arg 0: a file without
-// free pages; arg 1: a file a tenth of whose pages were freed by a clearing.
+// free pages; arg 1: a file after a clearing of a quarter of its goods lines.
 void Maintenance_ExitCompaction(benchmark::State &state)
 {
     ShopCopy copy;
@@ -103,7 +103,10 @@ void Maintenance_ExitCompaction(benchmark::State &state)
     if (state.range(0) == 1) {
         db::Database d;
         d.open(copy.file(), kPassword);
-        d.execScript(QStringLiteral("delete from T_GoodsCostDetailInfo where rowid % 4 = 0"));
+        // The oldest quarter of the goods lines, as a clearing by date range removes them:
+        // whole pages become free.
+        d.execScript(QStringLiteral("delete from T_GoodsCostDetailInfo where rowid <= "
+                                    "(select max(rowid) / 4 from T_GoodsCostDetailInfo)"));
     }
     const db::PageUsage before = db::PageUsageOf(copy.file(), kPassword);
     bool compacted = false;

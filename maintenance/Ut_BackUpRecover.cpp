@@ -143,10 +143,9 @@ TFrm_BackUpRecover::TFrm_BackUpRecover(QWidget *parent) : TfrmDialog(parent)
     notice->setObjectName(QStringLiteral("RzLabel1"));
     notice->setStyleSheet(QStringLiteral("color: red;"));
     clear->addWidget(notice);
-    auto *grid = new QGridLayout;
-    clear->addLayout(grid);
     auto *gridHost = new QWidget(TabSheet3);
-    gridHost->setLayout(grid);
+    auto *grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 8, 0, 8);
     clear->addWidget(gridHost);
     RzChk_ClearCostInfo = check(gridHost, "RzChk_ClearCostInfo", QStringLiteral("清除会员消费记录"));
     RzDT_From = dateEdit(gridHost, "RzDT_From");
