@@ -1,6 +1,5 @@
 #include "WorkProgress.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
@@ -21,16 +20,6 @@ WorkProgress::WorkProgress(QWidget *parent, const QString &what)
 }
 
 WorkProgress::~WorkProgress() = default;
-
-db::Progress WorkProgress::Callback()
-{
-    QProgressDialog *dialog = m_dialog.get();
-    return [dialog](int percent) {
-        if (percent > dialog->value())
-            dialog->setValue(percent);   // also shows the dialog once the work lasts
-        QCoreApplication::processEvents();
-    };
-}
 
 db::MaintenanceResult WorkProgress::Run(const std::function<db::MaintenanceResult(const db::Progress &)> &work)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// A progress dialog for long work on the main thread (compaction, backup, restore): it
-// says what is being done, appears when the work lasts more than a moment, and keeps
-// the window painting and answering while the work reports progress.
+// A progress dialog for long work (compaction, backup, restore): it says what is being
+// done, appears when the work lasts more than a moment, and stays painted while the work
+// runs on a thread of its own.
 
 #include "platform/db/Maintenance.h"
 
@@ -19,8 +19,6 @@ public:
     WorkProgress(const WorkProgress &) = delete;
     WorkProgress &operator=(const WorkProgress &) = delete;
 
-    // To hand to work on the main thread; each call moves the bar and handles pending events.
-    db::Progress Callback();
     // Runs the work on a thread of its own while the dialog stays painted, and returns its
     // result. The work must touch no widget and not the shared connection.
     db::MaintenanceResult Run(const std::function<db::MaintenanceResult(const db::Progress &)> &work);

@@ -242,7 +242,9 @@ void TFrm_BackUpRecover::RzBit_BackUPClick()
     db::MaintenanceResult r;
     {
         WorkProgress work(this, QStringLiteral("正在备份数据，请稍候……"));
-        r = maintenance::MakeBackup(*frm_DM, RzEd_BackUpPath->text(), Clock::now(), work.Callback());
+        const QString folder = RzEd_BackUpPath->text();
+        const QDateTime moment = Clock::now();
+        r = work.Run([&](const db::Progress &progress) { return maintenance::MakeBackup(*frm_DM, folder, moment, progress); });
     }
     if (r.ok)
         Messages::Info(QStringLiteral("备份成功!!"));
@@ -279,7 +281,8 @@ void TFrm_BackUpRecover::RzBit_RecoverClick()
     db::MaintenanceResult r;
     {
         WorkProgress work(this, QStringLiteral("正在恢复数据，请稍候……"));
-        r = maintenance::RestoreBackup(*frm_DM, RzEd_Recover->text().trimmed(), Clock::now(), work.Callback());
+        r = maintenance::RestoreBackup(*frm_DM, RzEd_Recover->text().trimmed(), Clock::now(),
+                                       [&](const maintenance::FileWork &restore) { return work.Run(restore); });
     }
     if (r.ok)
         Messages::Show(QStringLiteral("恢复成功!"), QStringLiteral("提法"), Messages::Icon::Information);
