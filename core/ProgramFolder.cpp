@@ -45,7 +45,7 @@ QString PrepareProgramFolder(const QString &folder, const QString &deliveredFold
     for (const QString &name : files) {
         const QString target = dir.filePath(name);
         const QString source = QDir(deliveredFolder).filePath(name);
-        if (QFileInfo::exists(target) || QFileInfo(source) == QFileInfo(target))
+        if (QFileInfo::exists(target))
             continue;
         // Copied under a temporary name first, so a broken first start leaves no half database.
         const QString part = target + QStringLiteral(".part");
