@@ -7,6 +7,7 @@
 #include "core/Register.h"
 #include "core/ScreenRegistry.h"
 #include "core/Ut_Main.h"
+#include "core/WorkProgress.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -103,7 +105,7 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QSt
 
 } // namespace
 
-int TakeScreenshots(const QString &dir)
+int TakeScreenshots(const QString &dir, const QString &programFolder)
 {
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dir));
@@ -116,12 +118,12 @@ int TakeScreenshots(const QString &dir)
     const QString dbFile = folder.path() + QStringLiteral("/Data/JQ_CardMgr.dat");
     for (const char *sub : {"Data", "Picture", "backupData"})
         QDir(folder.path()).mkpath(QString::fromLatin1(sub));
-    if (!QFile::copy(exeDir + QStringLiteral("/Data/JQ_CardMgr.dat"), dbFile)) {
-        std::fprintf(stderr, "no delivered database in %s/Data\n", qPrintable(exeDir));
+    if (!QFile::copy(programFolder + QStringLiteral("/Data/JQ_CardMgr.dat"), dbFile)) {
+        std::fprintf(stderr, "no database in %s/Data\n", qPrintable(programFolder));
         return 1;
     }
     QFile(dbFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QFile::copy(exeDir + QStringLiteral("/default.jpg"), folder.path() + QStringLiteral("/default.jpg"));
+    QFile::copy(programFolder + QStringLiteral("/default.jpg"), folder.path() + QStringLiteral("/default.jpg"));
 
     const QString admin = exeDir + QStringLiteral("/kelvo-admin");
     if (QFileInfo(admin).isExecutable()) {
@@ -202,6 +204,14 @@ int TakeScreenshots(const QString &dir)
     for (const QString &page : pages)
         std::printf("%s\n", qPrintable(page));
     ok = !pages.isEmpty() && ok;
+    {
+        // The dialog long work shows (exit compaction, backup, restore), part-way.
+        WorkProgress work(nullptr, QStringLiteral("正在压缩数据库，请稍候……"));
+        work.Dialog()->setValue(42);
+        work.Dialog()->show();
+        settle();
+        ok = save(work.Dialog(), dir, QStringLiteral("WorkProgress")) && ok;
+    }
     Messages::SetHandler(nullptr);
     return ok ? 0 : 1;
 }

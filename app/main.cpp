@@ -4,6 +4,7 @@
 #include "core/DM.h"
 #include "core/DialogUnit.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 #include "pos/SaleCart.h"
 
 #include <QApplication>
@@ -22,12 +23,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvo会员管理"));
     InstallFontSubstitutions();
 
+    // The first start of an installed program makes the user's program folder.
+    QString folderError;
+    const QString programFolder = ProgramFolderOfThisRun(QApplication::applicationDirPath(), &folderError);
+
     const QStringList args = QApplication::arguments();
     const int shotsAt = args.indexOf(QStringLiteral("--screenshots"));
     if (shotsAt >= 0)
-        return shotsAt + 1 < args.size() ? TakeScreenshots(args.at(shotsAt + 1)) : 2;
+        return shotsAt + 1 < args.size() ? TakeScreenshots(args.at(shotsAt + 1), programFolder) : 2;
 
-    const std::unique_ptr<Tfrm_DM> dm = OpenDataModule(QApplication::applicationDirPath());
+    const std::unique_ptr<Tfrm_DM> dm = OpenDataModule(programFolder);
     if (!dm)
         return 1;
     // Carts left by a run that ended abruptly are never booked into a new sale.

@@ -91,7 +91,11 @@ void Tfrm_DM::CloseConnection()
 
 bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
 {
-    const db::MaintenanceResult r = db::CompactFile(DatabaseFile(), DatabasePassword(), progress);
+    return NoteCompaction(db::CompactFile(DatabaseFile(), DatabasePassword(), progress));
+}
+
+bool Tfrm_DM::NoteCompaction(const db::MaintenanceResult &r)
+{
     if (r.ok)
         return true;
     try {
@@ -101,6 +105,20 @@ bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
     }
     CloseConnection();
     return false;
+}
+
+bool Tfrm_DM::DatabaseWorthCompacting() const
+{
+    try {
+        return WorthCompacting(db::PageUsageOf(DatabaseFile(), DatabasePassword()));
+    } catch (const db::DbError &) {
+        return false;   // a file that does not open is not compacted either
+    }
+}
+
+bool WorthCompacting(const db::PageUsage &usage)
+{
+    return usage.freePages * 10 >= usage.pageCount && usage.freePages * usage.pageSize >= 1024 * 1024;
 }
 
 bool Tfrm_DM::WriteLog(const QString &text)

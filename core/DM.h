@@ -3,6 +3,7 @@
 // settings record and the small operations every screen shares.
 
 #include "platform/db/Database.h"
+#include "platform/db/Maintenance.h"
 #include <QString>
 #include <memory>
 #include <functional>
@@ -69,6 +70,11 @@ public:
     // Compacts the database file while the connection is closed. A failure leaves the
     // file as it was and is written to the operation log.
     bool CompactClosedDatabase(const std::function<void(int percent)> &progress = {});
+    // Writes a failed compaction to the operation log (the connection is closed meanwhile).
+    bool NoteCompaction(const db::MaintenanceResult &result);
+    // Whether compacting the (closed) database file would give back enough space to be
+    // worth the wait: at least a tenth of its pages, and at least 1 MB, are free.
+    bool DatabaseWorthCompacting() const;
 
     // False when the line could not be stored (the caller decides whether to tell).
     bool WriteLog(const QString &text);
@@ -85,6 +91,9 @@ private:
 // Start-up: the data module on the program folder, or null after the message that tells
 // why not ("数据库连接失败,请检查配置文件！", or what keeps the file from being written).
 std::unique_ptr<Tfrm_DM> OpenDataModule(const QString &appPath);
+
+// The rule behind DatabaseWorthCompacting.
+bool WorthCompacting(const db::PageUsage &usage);
 
 // The data module of the run; null before start-up has created it.
 extern Tfrm_DM *frm_DM;

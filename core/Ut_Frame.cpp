@@ -4,6 +4,7 @@
 #include "Pictures.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <QDir>
 #include <QFile>
@@ -216,17 +217,41 @@ void TFrm_Frame::CheckAutoBackup(const QDateTime &now)
     Timer1->stop();
     const QString dir = AppPath + QStringLiteral("backupData");
     QDir().mkpath(dir);
-    // The counter stays usable meanwhile: the backup reads in short steps on its own
-    // connection and events are handled between them.
+    const QString target = dir + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral(".dat");
+    // A large file takes minutes: the backup runs on a thread and a connection of its
+    // own, so the counter goes on working (and writing) meanwhile.
     emit backupProgress(0);
-    const bool done = BackupDatabase(dir + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"))
-                                       + QStringLiteral(".dat"),
-                                   [this](int percent) {
-                                       emit backupProgress(percent);
-                                       QCoreApplication::processEvents();
-                                   });
-    emit backupFinished(done);
-    Timer1->start();
+    m_backup.reset(QThread::create([this, target] {
+        m_backupOk = BackupDatabase(target, [this](int percent) {
+            QMetaObject::invokeMethod(this, [this, percent] { emit backupProgress(percent); }, Qt::QueuedConnection);
+        });
+    }));
+    connect(m_backup.get(), &QThread::finished, this, [this] {
+        emit backupFinished(m_backupOk);
+        Timer1->start();
+    });
+    m_backup->start();
+}
+
+bool TFrm_Frame::BackupRunning() const
+{
+    return m_backup && m_backup->isRunning();
+}
+
+void TFrm_Frame::WaitForBackup()
+{
+    if (!m_backup)
+        return;
+    m_backup->wait();
+    QCoreApplication::sendPostedEvents(this);
+    QCoreApplication::sendPostedEvents(m_backup.get());
+    QCoreApplication::processEvents();
+}
+
+TFrm_Frame::~TFrm_Frame()
+{
+    if (m_backup)
+        m_backup->wait();
 }
 
 bool BackupDatabase(const QString &target, const db::Progress &progress)

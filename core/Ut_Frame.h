@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QList>
+#include <atomic>
+#include <memory>
+
+class QThread;
 
 class QTimer;
 class QToolButton;
@@ -39,6 +43,7 @@ class TFrm_Frame : public QFrame {
     Q_OBJECT
 public:
     explicit TFrm_Frame(QWidget *parent = nullptr);
+    ~TFrm_Frame() override;   // waits for a backup at work
 
     NavGroup *Group(const QString &name) const;
     QToolButton *Button(const QString &name) const;
@@ -49,6 +54,9 @@ public:
     // Makes the daily automatic backup when `now` is the configured hour.
     void CheckAutoBackup(const QDateTime &now);
     QTimer *BackupTimer() const { return Timer1; }
+    bool BackupRunning() const;
+    // Blocks until a running backup has finished and its outcome has been signalled.
+    void WaitForBackup();
 
 signals:
     // The automatic backup at work (0 to 100) and its outcome.
@@ -63,6 +71,8 @@ private:
     QList<NavGroup *> m_groups;
     QTimer *Timer1 = nullptr;
     QDateTime m_lastCheck;
+    std::unique_ptr<QThread> m_backup;
+    std::atomic<bool> m_backupOk{false};
 };
 
 // Writes a consistent, compacted, password-keyed copy of the program's database to

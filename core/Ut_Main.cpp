@@ -8,6 +8,7 @@
 #include "Routines.h"
 #include "ScreenRegistry.h"
 #include "Ut_Frame.h"
+#include "WorkProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -376,8 +377,14 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
     Frm_Frame1->BackupTimer()->stop();
     frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 退出系统"));
     frm_DM->CloseConnection();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    frm_DM->CompactClosedDatabase();
-    QApplication::restoreOverrideCursor();
+    // Compaction of a large file takes seconds: only when it gains something, and with
+    // a dialog that says what is happening.
+    if (frm_DM->DatabaseWorthCompacting()) {
+        WorkProgress work(this, QStringLiteral("正在压缩数据库，请稍候……"));
+        const QString file = frm_DM->DatabaseFile();
+        const QString password = DatabasePassword();
+        frm_DM->NoteCompaction(
+            work.Run([&](const db::Progress &progress) { return db::CompactFile(file, password, progress); }));
+    }
     event->accept();
 }

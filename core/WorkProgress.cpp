@@ -1,7 +1,8 @@
 #include "WorkProgress.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QThread>
 
 WorkProgress::WorkProgress(QWidget *parent, const QString &what)
     : m_dialog(std::make_unique<QProgressDialog>(what, QString(), 0, 100, parent))
@@ -20,12 +21,25 @@ WorkProgress::WorkProgress(QWidget *parent, const QString &what)
 
 WorkProgress::~WorkProgress() = default;
 
-db::Progress WorkProgress::Callback()
+db::MaintenanceResult WorkProgress::Run(const std::function<db::MaintenanceResult(const db::Progress &)> &work)
 {
     QProgressDialog *dialog = m_dialog.get();
-    return [dialog](int percent) {
-        if (percent > dialog->value())
-            dialog->setValue(percent);   // also shows the dialog once the work lasts
-        QCoreApplication::processEvents();
-    };
+    db::MaintenanceResult result;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        result = work([dialog](int percent) {
+            QMetaObject::invokeMethod(
+                dialog, [dialog, percent] {
+                    if (percent > dialog->value())
+                        dialog->setValue(percent);
+                },
+                Qt::QueuedConnection);
+        });
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // Painting and timers go on; input waits, so nothing starts beside the work.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    return result;
 }

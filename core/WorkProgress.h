@@ -1,11 +1,12 @@
 #pragma once
-// A progress dialog for long work on the main thread (compaction, backup, restore): it
-// says what is being done, appears when the work lasts more than a moment, and keeps
-// the window painting and answering while the work reports progress.
+// A progress dialog for long work (compaction, backup, restore): it says what is being
+// done, appears when the work lasts more than a moment, and stays painted while the work
+// runs on a thread of its own.
 
 #include "platform/db/Maintenance.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QProgressDialog;
@@ -18,8 +19,9 @@ public:
     WorkProgress(const WorkProgress &) = delete;
     WorkProgress &operator=(const WorkProgress &) = delete;
 
-    // To hand to the work; each call moves the bar and handles pending events.
-    db::Progress Callback();
+    // Runs the work on a thread of its own while the dialog stays painted, and returns its
+    // result. The work must touch no widget and not the shared connection.
+    db::MaintenanceResult Run(const std::function<db::MaintenanceResult(const db::Progress &)> &work);
     QProgressDialog *Dialog() const { return m_dialog.get(); }
 
 private:

@@ -38,15 +38,20 @@ db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDate
 }
 
 db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,
-                                    const db::Progress &progress)
+                                    const FileWorkRunner &run)
 {
     const QString keepDir = AppPath + QStringLiteral("backupData");
     QDir().mkpath(keepDir);
     db::RestoreOptions options;
     options.keepReplacedAs = keepDir + QLatin1Char('/') + moment.toString(QStringLiteral("yyyy-MM-dd_HHmmss"))
                              + QStringLiteral("_before_restore.dat");
+    const QString target = dm.DatabaseFile();
+    const QString password = DatabasePassword();
+    const FileWork restore = [&](const db::Progress &progress) {
+        return db::RestoreFile(source, target, password, options, progress);
+    };
     dm.CloseConnection();
-    db::MaintenanceResult r = db::RestoreFile(source, dm.DatabaseFile(), DatabasePassword(), options, progress);
+    db::MaintenanceResult r = run ? run(restore) : restore({});
     const QString reopenError = reopen(dm);
     if (!reopenError.isEmpty()) {
         r.ok = false;
@@ -55,10 +60,13 @@ db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QD
     return r;
 }
 
-bool CompactOpenDatabase(Tfrm_DM &dm, const db::Progress &progress)
+bool CompactOpenDatabase(Tfrm_DM &dm, const FileWorkRunner &run)
 {
+    const QString file = dm.DatabaseFile();
+    const QString password = DatabasePassword();
+    const FileWork compact = [&](const db::Progress &progress) { return db::CompactFile(file, password, progress); };
     dm.CloseConnection();
-    const bool ok = dm.CompactClosedDatabase(progress);
+    const bool ok = dm.NoteCompaction(run ? run(compact) : compact({}));
     return reopen(dm).isEmpty() && ok;
 }
 

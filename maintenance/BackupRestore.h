@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class Tfrm_DM;
 
@@ -23,10 +24,13 @@ db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDate
 // the replacement and opened again afterwards, on the restored data when the restore
 // succeeded and on the old data when it did not. The replaced file is kept in
 // backupData as "<moment>_before_restore.dat".
+// `run` runs the file work (on a thread, for a progress dialog); by default it runs here.
+using FileWork = std::function<db::MaintenanceResult(const db::Progress &)>;
+using FileWorkRunner = std::function<db::MaintenanceResult(const FileWork &)>;
 db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,
-                                    const db::Progress &progress = {});
+                                    const FileWorkRunner &run = {});
 
 // Compacts the database file with the shared connection closed meanwhile.
-bool CompactOpenDatabase(Tfrm_DM &dm, const db::Progress &progress = {});
+bool CompactOpenDatabase(Tfrm_DM &dm, const FileWorkRunner &run = {});
 
 } // namespace maintenance

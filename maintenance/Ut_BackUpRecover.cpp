@@ -97,7 +97,7 @@ TFrm_BackUpRecover::TFrm_BackUpRecover(QWidget *parent) : TfrmDialog(parent)
     RzAuto_Clock = new QSpinBox(TabSheet1);
     RzAuto_Clock->setObjectName(QStringLiteral("RzAuto_Clock"));
     RzAuto_Clock->setRange(0, 23);
-    RzAuto_Clock->setFixedWidth(60);
+    RzAuto_Clock->setFixedWidth(72);
     auto *clockRow = new QHBoxLayout;
     clockRow->addWidget(RzChk_AutoBack);
     clockRow->addSpacing(16);
@@ -143,10 +143,9 @@ TFrm_BackUpRecover::TFrm_BackUpRecover(QWidget *parent) : TfrmDialog(parent)
     notice->setObjectName(QStringLiteral("RzLabel1"));
     notice->setStyleSheet(QStringLiteral("color: red;"));
     clear->addWidget(notice);
-    auto *grid = new QGridLayout;
-    clear->addLayout(grid);
     auto *gridHost = new QWidget(TabSheet3);
-    gridHost->setLayout(grid);
+    auto *grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 8, 0, 8);
     clear->addWidget(gridHost);
     RzChk_ClearCostInfo = check(gridHost, "RzChk_ClearCostInfo", QStringLiteral("清除会员消费记录"));
     RzDT_From = dateEdit(gridHost, "RzDT_From");
@@ -215,7 +214,7 @@ void TFrm_BackUpRecover::FormShow()
 
     {
         WorkProgress work(this, QStringLiteral("正在压缩数据库，请稍候……"));
-        maintenance::CompactOpenDatabase(*frm_DM, work.Callback());
+        maintenance::CompactOpenDatabase(*frm_DM, [&](const maintenance::FileWork &compact) { return work.Run(compact); });
     }
 
     const bool autoBack = IniRead(QStringLiteral("ParaSet"), QStringLiteral("IfAutoBack"), QStringLiteral("0"),
@@ -243,7 +242,9 @@ void TFrm_BackUpRecover::RzBit_BackUPClick()
     db::MaintenanceResult r;
     {
         WorkProgress work(this, QStringLiteral("正在备份数据，请稍候……"));
-        r = maintenance::MakeBackup(*frm_DM, RzEd_BackUpPath->text(), Clock::now(), work.Callback());
+        const QString folder = RzEd_BackUpPath->text();
+        const QDateTime moment = Clock::now();
+        r = work.Run([&](const db::Progress &progress) { return maintenance::MakeBackup(*frm_DM, folder, moment, progress); });
     }
     if (r.ok)
         Messages::Info(QStringLiteral("备份成功!!"));
@@ -280,7 +281,8 @@ void TFrm_BackUpRecover::RzBit_RecoverClick()
     db::MaintenanceResult r;
     {
         WorkProgress work(this, QStringLiteral("正在恢复数据，请稍候……"));
-        r = maintenance::RestoreBackup(*frm_DM, RzEd_Recover->text().trimmed(), Clock::now(), work.Callback());
+        r = maintenance::RestoreBackup(*frm_DM, RzEd_Recover->text().trimmed(), Clock::now(),
+                                       [&](const maintenance::FileWork &restore) { return work.Run(restore); });
     }
     if (r.ok)
         Messages::Show(QStringLiteral("恢复成功!"), QStringLiteral("提法"), Messages::Icon::Information);

@@ -60,8 +60,8 @@ TFrm_LogManage::TFrm_LogManage(QWidget *parent) : TfrmDialog(parent)
     RzEd_Query->setMinimumWidth(150);
     RzEd_QueryID = NewLineEdit(Body(), QStringLiteral("RzEd_QueryID"), 20);
     RzEd_QueryID->setFixedWidth(110);
-    RzBit_CXRY = button(Body(), "RzBit_CXRY", QStringLiteral("…"), QStringLiteral("查询会员"));
-    RzBit_CXRY->setFixedWidth(26);
+    RzBit_CXRY = button(Body(), "RzBit_CXRY", QStringLiteral("..."), QStringLiteral("查询会员"));
+    RzBit_CXRY->setFixedWidth(30);
     RzBit_Query = button(Body(), "RzBit_Query", QStringLiteral("查询"), QStringLiteral("设置好条件后点击查询"));
     RzBit_Delete = button(Body(), "RzBit_Delete", QStringLiteral("删除"));
     top->addWidget(new QLabel(QStringLiteral("查询时间："), Body()));

@@ -91,6 +91,14 @@ bool replaceAtomically(const QString &finished, const QString &target)
     return true;
 }
 
+// A file being written is synced once, whole, before anything uses it: no journal and
+// no sync per step meanwhile.
+void unsyncedScratch(sqlite3 *h)
+{
+    execSqlite(h, "PRAGMA journal_mode=OFF");
+    execSqlite(h, "PRAGMA synchronous=OFF");
+}
+
 QStringList tablesOf(Database &d)
 {
     QStringList names;
@@ -194,6 +202,9 @@ MaintenanceResult exportCompacted(const QString &file, const QString &copy, cons
     if (rc != SQLITE_DONE)
         return failure(lastError(h));
 
+    // The copy is synced once, whole, before it is used; no journal or sync per statement.
+    execSqlite(h, "PRAGMA bak.journal_mode=OFF");
+    execSqlite(h, "PRAGMA bak.synchronous=OFF");
     const qint64 userVersion = pragmaInt(h, "PRAGMA main.user_version");
     const qint64 usedBytes = (pragmaInt(h, "PRAGMA main.page_count") - pragmaInt(h, "PRAGMA main.freelist_count"))
                              * pragmaInt(h, "PRAGMA main.page_size");
@@ -301,6 +312,7 @@ MaintenanceResult BackupFile(const QString &source, const QString &target, const
             from.open(source, password);
             Database to;
             to.open(pages, password, true);
+            unsyncedScratch(to.handle());
             const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 0, 50);
             if (!r.ok)
                 return r;
@@ -373,6 +385,7 @@ MaintenanceResult RestoreFile(const QString &source, const QString &target, cons
 
         Database to;
         to.open(copy, password, true);
+        unsyncedScratch(to.handle());
         const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 40, 90);
         if (!r.ok)
             return r;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -147,7 +148,7 @@ TEST_F(ShellMainTest, ScreenNotYetAvailableIsAPoliteNotice)
     LoginAs("admin");
     TFrm_Main main;
     main.show();
-    Find<QToolButton>(&main, "mx_LogManage")->click();
+    Find<QToolButton>(&main, "mx_TipOff")->click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].text, "该功能尚未开放");
     EXPECT_EQ(messages.shown[0].caption, "提示");
@@ -205,6 +206,7 @@ TEST_F(ShellMainTest, AutomaticBackupRunsOnceAtTheConfiguredHour)
         for (const char *tick : c.ticks) {
             Clock::setNow([tick] { return at(tick); });
             frame.Timer1Timer();
+            frame.WaitForBackup();
             EXPECT_TRUE(frame.BackupTimer()->isActive());
         }
         EXPECT_EQ(BackupFiles(), c.files) << c.hour << " " << c.ticks.first();
@@ -219,11 +221,13 @@ TEST_F(ShellMainTest, BackupIsAnEncryptedCopyOfTheOpenDatabase)
     TFrm_Frame frame;
     Clock::setNow([] { return at("2024-05-06 15:00:00"); });
     frame.Timer1Timer();
+    frame.WaitForBackup();
     EXPECT_TRUE(BackupFiles().isEmpty());   // automatic backup switched off
 
     SysSet.IfAutoBack = "1";
     Clock::setNow([] { return at("2024-05-07 15:00:00"); });
     frame.Timer1Timer();
+    frame.WaitForBackup();
     ASSERT_EQ(BackupFiles(), QStringList{"2024-05-07_150000.dat"});
     const QString file = appPath() + "backupData/2024-05-07_150000.dat";
     {
@@ -242,12 +246,33 @@ TEST_F(ShellMainTest, BackupIsAnEncryptedCopyOfTheOpenDatabase)
 TEST_F(ShellMainTest, FailedBackupLeavesNoFile)
 {
     EXPECT_FALSE(BackupDatabase(appPath() + "backupData/missing/x.dat"));
-    {
-        db::Transaction busy(db());   // the database cannot be attached inside a transaction
-        EXPECT_FALSE(BackupDatabase(appPath() + "backupData/y.dat"));
-    }
     EXPECT_TRUE(BackupFiles().isEmpty());
     EXPECT_FALSE(QFile::exists(appPath() + "backupData/missing"));
+}
+
+TEST_F(ShellMainTest, AutomaticBackupReportsProgressAndLeavesTransactionsAlone)
+{
+    SysSet.IfAutoBack = "1";
+    SysSet.IfAutoback_Clock = "15";
+    TFrm_Frame frame;
+    QList<int> steps;
+    bool finished = false;
+    QObject::connect(&frame, &TFrm_Frame::backupProgress, [&](int p) { steps << p; });
+    QObject::connect(&frame, &TFrm_Frame::backupFinished, [&](bool ok) { finished = ok; });
+    db::Transaction work(db());   // a screen in the middle of its work
+    db().exec("insert into D_UserManage(UserCode,UserName,PassWord,Power,IFSys) values('tx1','未提交','pw','',0)");
+    Clock::setNow([] { return at("2024-05-07 15:00:00"); });
+    frame.Timer1Timer();   // runs beside the open transaction, on a thread of its own
+    frame.WaitForBackup();
+    work.commit();
+    EXPECT_TRUE(finished);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), 0);
+    EXPECT_EQ(steps.last(), 100);
+    db::Database copy;
+    copy.open(appPath() + "backupData/2024-05-07_150000.dat", DatabasePassword());
+    EXPECT_EQ(copy.query("select count(*) from D_UserManage where UserCode='tx1'").value(0, 0).asInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from D_UserManage where UserCode='tx1'"), "1");
 }
 
 TEST_F(ShellMainTest, ExitAsksLogsAndCompacts)
@@ -266,4 +291,47 @@ TEST_F(ShellMainTest, ExitAsksLogsAndCompacts)
     EXPECT_FALSE(db().isOpen());
     Restart();   // the compacted file opens with its password and kept the log line
     EXPECT_EQ(Scalar("select count(*) from T_SysLog where UserMan='admin' and OperInfo='操作员：admin 退出系统'"), "1");
+}
+
+TEST_F(ShellMainTest, ExitCompactsOnlyWhenFreePagesMakeItWorthIt)
+{
+    const struct {
+        qint64 pages, free, pageSize;
+        bool worth;
+    } rules[] = {
+        {10000, 1000, 1024, false},   // a tenth free, but under 1 MB
+        {10240, 1024, 1024, true},    // a tenth and 1 MB
+        {100000, 9999, 1024, false},  // 10 MB free, under a tenth
+        {100000, 50000, 4096, true},
+        {0, 0, 1024, false},
+    };
+    for (const auto &r : rules)
+        EXPECT_EQ(WorthCompacting({r.pages, r.free, r.pageSize}), r.worth) << r.pages << " " << r.free;
+
+    LoginAs("admin");
+    const QString file = m_dm->DatabaseFile();
+    auto closeProgram = [&] {
+        TFrm_Main main;
+        main.show();
+        messages.answers = {QMessageBox::Yes};
+        EXPECT_TRUE(main.close());
+        Restart();
+    };
+    // Nothing to gain: the file is left as it is.
+    const qint64 before = QFileInfo(file).size();
+    closeProgram();
+    EXPECT_EQ(QFileInfo(file).size(), before);
+
+    // After a large deletion the exit gives the space back.
+    {
+        db::Transaction tx(db());
+        for (int i = 0; i < 3000; ++i)
+            m_dm->WriteLog(QString(400, QLatin1Char('x')));
+        tx.commit();
+    }
+    db().exec("delete from T_SysLog");
+    const qint64 grown = QFileInfo(file).size();
+    closeProgram();
+    EXPECT_LT(QFileInfo(file).size(), grown / 2);
+    EXPECT_EQ(Scalar("select count(*) from T_SysLog where OperInfo like '%退出系统'"), "1");
 }

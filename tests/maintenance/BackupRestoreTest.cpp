@@ -219,7 +219,10 @@ TEST_F(BackupRestoreTest, CompactionKeepsTheDataAndTheProgramRunning)
     const QString before = Dump();
     const qint64 size = QFileInfo(dbFile()).size();
     int calls = 0;
-    EXPECT_TRUE(maintenance::CompactOpenDatabase(*m_dm, [&](int) { ++calls; }));
+    EXPECT_TRUE(maintenance::CompactOpenDatabase(*m_dm, [&](const maintenance::FileWork &compact) {
+        return compact([&](int) { ++calls; });
+    }));
+    EXPECT_GT(calls, 0);
     EXPECT_LT(QFileInfo(dbFile()).size(), size);
     ASSERT_TRUE(db().isOpen());
     EXPECT_EQ(Dump(), before);
