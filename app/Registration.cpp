@@ -89,7 +89,8 @@ bool save(QWidget *w, const QString &dir, const QString &className)
 
 void loginAsAdmin()
 {
-    operators::Operator admin{QStringLiteral("admin")};
+    operators::Operator admin;
+    admin.code = QStringLiteral("admin");
     if (const std::optional<operators::Operator> stored = operators::Find(Db(), admin.code))
         admin = *stored;
     operators::BecomeCurrent(admin);
