@@ -43,9 +43,14 @@ QStringList Codes(const db::Result &r, const QString &column)
     return codes;
 }
 
+// What the grid lists, lazily loaded or not.
 QStringList GridCodes(DBGridEh *grid, const QString &column)
 {
-    return Codes(grid->Result(), column);
+    QStringList codes;
+    for (int row = 0; row < grid->RowCount(); ++row)
+        codes << grid->Value(row, column).asString();
+    codes.sort();
+    return codes;
 }
 
 // Sets the search text as typed, so the screen's own change handler runs its statement.
