@@ -16,14 +16,14 @@ struct DateRange {
 
 struct ClearRequest {
     bool costInfo = false;      // consumptions with their goods lines
-    DateRange costRange;
+    DateRange costRange{};
     bool exGoods = false;       // score exchanges
-    DateRange exRange;
+    DateRange exRange{};
     bool score = false;         // every member's score and cumulative amount to 0
     bool goodsValues = false;   // goods kept, prices, stock and lowest discount to 0
     bool goods = false;         // every goods row
     bool log = false;           // operation-log lines
-    DateRange logRange;
+    DateRange logRange{};
 };
 
 struct ClearedKind {

@@ -39,7 +39,7 @@ struct ReminderRequest {
     Recurrence recurrence;
     QString content;        // stored trimmed
     int state = 1;          // 1 not yet contacted, 2 contacted; a new reminder is always 1
-    QString result;         // stored trimmed; changes only
+    QString result{};       // stored trimmed; changes only
 };
 
 struct SaveResult {

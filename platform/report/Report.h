@@ -18,17 +18,17 @@ struct TextObject {
     enum Frame { NoFrame = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 };
     QString name;
     QRectF rect;                  // inside its band, in units
-    QString family;               // empty: the band's font
+    QString family{};             // empty: the band's font
     double pixelSize = 0;         // in units (1/96 inch); 0: the band's font
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int frame = NoFrame;
     bool wordWrap = true;
     // Fixed text; [Page], [TotalPages] and [Date] are replaced when the page prints.
-    QString text;
+    QString text{};
     // When set, the value of this column of the data source (master data band).
-    QString field;
-    QString format;               // display format of a field value ("0.00", ...)
+    QString field{};
+    QString format{};             // display format of a field value ("0.00", ...)
 };
 
 struct Band {

@@ -64,8 +64,9 @@ TEST_F(GoodsOperationsTest, StockMovementCases)
         EXPECT_EQ(Stock(c.goods), c.stockAfter);
         EXPECT_EQ(Movements(c.goods), movements + (o.stored() ? 1 : 0));
         EXPECT_EQ(LogLines(), logs + (o.stored() ? 1 : 0));
-        if (o.stored())
+        if (o.stored()) {
             EXPECT_EQ(Number("select count(*) from T_SysLog where OperInfo='" + QString::fromUtf8(c.log) + "'"), 1);
+        }
     }
     EXPECT_EQ(Number("select count(*) from T_GoodsBuySale where GoodsID='G001' and Kind=2 and GoodsCount=10"), 1);
 }

@@ -71,9 +71,10 @@ TEST_F(ClearingTest, EachKindClearsOnlyItsOwnRowsWithinTheRangeEdges)
         EXPECT_EQ(Count(QStringLiteral("select count(*) from T_ScoreExGoods")), c.exchanges) << c.name;
         EXPECT_EQ(Count(QStringLiteral("select count(*) from T_SysLog")), c.logs) << c.name;
         // The rows outside the range are the ones that stay.
-        if (c.costs == 2)
+        if (c.costs == 2) {
             EXPECT_EQ(QueryLines(ConnectionString, QStringLiteral("select CostID from T_MemberCostInfo order by CostID")),
                       QStringLiteral("C1\r\nC4"));
+        }
     }
 }
 

@@ -43,11 +43,13 @@ TEST_F(BalanceOperationsTest, TransferCases)
         const members::TransferResult r = members::TransferBalance(db(), {"1001", c.target, c.amount});
         EXPECT_EQ(r.outcome.message, QString::fromUtf8(c.refusal));
         EXPECT_EQ(Money("1001"), c.sourceAfter);
-        if (QString(c.target) == "2001")
+        if (QString(c.target) == "2001") {
             EXPECT_EQ(Money("2001"), c.targetAfter);
+        }
         EXPECT_EQ(LogLines(), logs + (r.outcome.stored() ? 1 : 0));
-        if (r.outcome.stored())
+        if (r.outcome.stored()) {
             EXPECT_TRUE(Logged(QString::fromUtf8(c.log)));
+        }
     }
 }
 

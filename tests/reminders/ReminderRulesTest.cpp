@@ -48,8 +48,9 @@ TEST(ReminderRules, YearlyDaysThatNoYearHasAreRefused)
         bool possible;
     } cases[] = {{2, 29, true}, {2, 30, false}, {2, 31, false}, {4, 30, true}, {4, 31, false},
                  {6, 31, false}, {9, 31, false}, {11, 31, false}, {12, 31, true}, {1, 31, true}};
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(IsYearlyDayPossible(c.month, c.day), c.possible) << c.month << "-" << c.day;
+    }
 }
 
 TEST(ReminderRules, DueDay)
@@ -97,9 +98,10 @@ TEST(ReminderRules, DueDay)
         {Monthly, "2026-12-12", "2026-12-12", false},
         {0, "2026-12-12", "2026-12-12", false},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(IsDueOn(c.mode, QString::fromLatin1(c.stored), day(c.day)), c.due)
             << "mode " << c.mode << " " << c.stored << " on " << c.day;
+    }
 }
 
 TEST(ReminderRules, BirthdayWindow)
@@ -160,8 +162,9 @@ TEST(ReminderRules, MonthDayRangesHoldEveryDueBirthday)
         for (int keep : {0, 1, 7, 30, 364, 365, 400}) {
             const QList<MonthDayRange> ranges = BirthdayWindow(day(today), keep);
             for (const QDate &b : birthdays)
-                if (IsBirthdayDue(b, day(today), keep))
+                if (IsBirthdayDue(b, day(today), keep)) {
                     EXPECT_TRUE(inRanges(ranges, key(b))) << key(b).toStdString() << " on " << today << " K=" << keep;
+                }
         }
     }
     EXPECT_TRUE(BirthdayWindow(day("2026-12-28"), -1).isEmpty());
