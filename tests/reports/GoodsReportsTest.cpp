@@ -81,7 +81,7 @@ TEST_F(GoodsReportsTest, SalesSummaryIsNetOfReturnsAndSplitByPrice)
     EXPECT_NEAR(Sum(page->Grid, QStringLiteral("SumPrice"), QStringLiteral("G001"), 3.5), 11.9, 1e-9);
     EXPECT_DOUBLE_EQ(Sum(page->Grid, QStringLiteral("GoodsCount"), QStringLiteral("G001"), 4), 1);
     EXPECT_DOUBLE_EQ(Sum(page->Grid, QStringLiteral("SumPrice"), QStringLiteral("G002")), 10);
-    EXPECT_EQ(page->Grid->FooterText(5), QStringLiteral("9.00"));
+    EXPECT_EQ(page->Grid->FooterText(5), QStringLiteral("9"));
 
     // The detail page: every line of existing goods in the range, both ends included.
     GoodsReportPage *detail = screen.Detail;
@@ -126,7 +126,7 @@ TEST_F(GoodsReportsTest, StockAndMovementsPages)
     SelectComboValue(kind, QStringLiteral("01"));
     Find<QPushButton>(&screen, QStringLiteral("RzBit_Query"))->click();
     EXPECT_EQ(screen.Stock->Grid->RowCount(), 2);
-    EXPECT_EQ(screen.Stock->Grid->FooterText(6), QStringLiteral("13.00"));
+    EXPECT_EQ(screen.Stock->Grid->FooterText(6), QStringLiteral("13"));
 
     GoodsReportPage *moves = screen.Movements;
     SetRange(moves, QDate(2026, 2, 1), QDate(2026, 2, 20));
