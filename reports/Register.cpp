@@ -4,6 +4,7 @@
 #include "Ut_ReportManage.h"
 #include "Ut_ReportScoreGoods.h"
 #include "Ut_ReportSet.h"
+#include "Ut_ReportSpendInfo.h"
 #include "Ut_TourStatistic.h"
 
 #include "core/DBGridEh.h"
@@ -91,6 +92,13 @@ void RegisterReportScreens()
                       [](QWidget *parent) { return new TFrm_ReportScoreGoods(parent); }, queryAll);
     Screens::Register(QStringLiteral("TFrm_ReportSpendGoods"),
                       [](QWidget *parent) { return new TFrm_ReportSpendGoods(parent); }, queryAll);
+    Screens::Register(
+        QStringLiteral("TFrm_ReportSpendInfo"), [](QWidget *parent) { return new TFrm_ReportSpendInfo(parent); },
+        [](TfrmDialog *screen) {
+            auto *s = static_cast<TFrm_ReportSpendInfo *>(screen);
+            s->RzDT_From->setDate(QDate::currentDate().addYears(-1));
+            s->RzBit_QueryClick();
+        });
     Screens::Register(
         QStringLiteral("TFrm_TourStatistic"), [](QWidget *parent) { return new TFrm_TourStatistic(parent); },
         [](TfrmDialog *screen) {

@@ -1,0 +1,301 @@
+#include "Ut_ReportSpendInfo.h"
+
+#include "Ut_ReportSet.h"
+
+#include "core/Clock.h"
+#include "core/DBGridEh.h"
+#include "core/DM.h"
+#include "core/Messages.h"
+#include "core/Routines.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/Report.h"
+#include "platform/report/SqlRowSource.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+GridColumn col(const char *field, const char *title, int width, GridColumn::Footer footer = GridColumn::NoFooter,
+               const char *format = "", bool right = false)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.footer = footer;
+    c.format = QString::fromLatin1(format);
+    if (right)
+        c.align = Qt::AlignRight | Qt::AlignVCenter;
+    return c;
+}
+
+DBGridEh *newGrid(QWidget *parent, const char *name, const QList<GridColumn> &columns, bool caption = true)
+{
+    auto *grid = new DBGridEh(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    if (caption)
+        grid->SetFooterCaption(QStringLiteral("合计"));
+    grid->SetColumns(columns);
+    return grid;
+}
+
+QString day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Kind, level, date range and search text with the query button, on one page.
+struct FilterRow {
+    QComboBox *kind, *level;
+    QDateEdit *from, *to;
+    QLineEdit *search;
+    QPushButton *query;
+};
+
+FilterRow addFilters(QWidget *page, QVBoxLayout *layout, const QString &prefix)
+{
+    auto *g = new QGridLayout;
+    FilterRow r;
+    r.kind = new QComboBox(page);
+    r.kind->setObjectName(QStringLiteral("RzCmb_%1CardKind").arg(prefix));
+    FillCombo(ConnectionString, QStringLiteral("select CardID,CardKind from D_MemberCardKind"), r.kind);
+    r.kind->insertItem(0, QStringLiteral("-所有类型-"), QStringLiteral("9999"));
+    r.kind->setCurrentIndex(0);
+    r.level = new QComboBox(page);
+    r.level->setObjectName(QStringLiteral("RzCmb_%1CardLevel").arg(prefix));
+    FillCombo(ConnectionString, QStringLiteral("select ID,UserName from D_MemberLevel"), r.level);
+    r.level->insertItem(0, QStringLiteral("-所有状态-"), QStringLiteral("9999"));
+    r.level->setCurrentIndex(0);
+    const QDateTime now = Clock::now();
+    r.from = new QDateEdit(now.date().addMonths(-1), page);
+    r.from->setObjectName(QStringLiteral("RzDT_%1From").arg(prefix));
+    r.to = new QDateEdit(now.date(), page);
+    r.to->setObjectName(QStringLiteral("RzDT_%1End").arg(prefix));
+    for (QDateEdit *d : {r.from, r.to}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    r.search = NewLineEdit(page, QStringLiteral("RzEd_%1Query").arg(prefix), 40);
+    r.query = new QPushButton(QStringLiteral("查询"), page);
+    r.query->setObjectName(QStringLiteral("RzBit_%1Query").arg(prefix));
+    r.query->setToolTip(QStringLiteral("按选择好的条件查询"));
+    g->addWidget(new QLabel(QStringLiteral("会员卡类型："), page), 0, 0);
+    g->addWidget(r.kind, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("会员卡级别："), page), 0, 2);
+    g->addWidget(r.level, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("请输入会员卡号或者姓名："), page), 0, 4);
+    g->addWidget(r.search, 0, 5);
+    g->addWidget(new QLabel(QStringLiteral("消费时间  从："), page), 1, 0);
+    g->addWidget(r.from, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("到"), page), 1, 2, Qt::AlignRight);
+    g->addWidget(r.to, 1, 3);
+    g->addWidget(r.query, 1, 5, Qt::AlignRight);
+    g->setColumnStretch(5, 1);
+    layout->addLayout(g);
+    return r;
+}
+
+MemberFilter filterOf(QComboBox *kind, QComboBox *level, QDateEdit *from, QDateEdit *to, QLineEdit *search)
+{
+    return {ComboValue(kind), ComboValue(level), from->date(), to->date(), search->text()};
+}
+
+QString subTitle(QComboBox *kind, QComboBox *level, QDateEdit *from, QDateEdit *to)
+{
+    return QStringLiteral("会员卡类型：%1    会员卡级别:%2        消费时间 从：%3到%4")
+        .arg(kind->currentText(), level->currentText(), day(from->date()), day(to->date()));
+}
+
+QList<GridColumn> memberColumns(bool withCount)
+{
+    QList<GridColumn> c{col("CodeID", "会员卡号", 80),
+                        col("membername", "会员姓名", 80, GridColumn::Count),
+                        col("cardKind", "会员卡类型", 80),
+                        col("CardLevel", "会员卡级别", 80),
+                        col("HisSumMoney1", "累计金额/次数", 100, GridColumn::Sum, "0.00", true),
+                        col("memberScore", "会员积分", 70, GridColumn::NoFooter, "", true)};
+    if (withCount)
+        c << col("CostCount", "消费次数", 70, GridColumn::NoFooter, "", true);
+    return c;
+}
+
+} // namespace
+
+TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_ReportSpendInfo"));
+    SetTitle(QStringLiteral("会员消费统计"));
+    auto *layout = new QVBoxLayout(Body());
+    RzPageControl1 = new QTabWidget(Body());
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    layout->addWidget(RzPageControl1);
+
+    // Summary page: consumptions above, the goods lines of the current one below.
+    auto *summary = new QWidget(RzPageControl1);
+    auto *sl = new QVBoxLayout(summary);
+    const FilterRow s = addFilters(summary, sl, QString());
+    RzCmb_CardKind = s.kind;
+    RzCmb_CardLevel = s.level;
+    RzDT_From = s.from;
+    RzDT_End = s.to;
+    RzEd_Query = s.search;
+    RzBit_Query = s.query;
+    auto *split = new QSplitter(Qt::Vertical, summary);
+    DBGridEh2 = newGrid(split, "DBGridEh2",
+                        {col("CardID", "会员卡号", 80), col("membername", "会员姓名", 80, GridColumn::Count),
+                         col("cardKind", "会员卡类型", 80), col("CardLevel", "会员卡级别", 80),
+                         col("CostMoney1", "消费金额/次数", 100, GridColumn::Sum, "0.00", true),
+                         col("CostScore", "此次积分", 70, GridColumn::NoFooter, "", true),
+                         col("costDate", "消费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
+                         col("CostMemo", "备注", 120)});
+    auto *lines = new QWidget(split);
+    auto *ll = new QVBoxLayout(lines);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(new QLabel(QStringLiteral("消费的商品名细（如下）"), lines));
+    DBGridEh3 = newGrid(lines, "DBGridEh3",
+                        {col("goodsID", "商品编号", 80), col("GoodsName", "商品名称", 120),
+                         col("GoodsPrice", "商品单价", 70, GridColumn::NoFooter, "0.00", true),
+                         col("GoodsCount", "商品数量", 70, GridColumn::Sum, "", true),
+                         col("GoodsDisc", "折扣率", 60, GridColumn::NoFooter, "", true),
+                         col("GoodsDiscPrice", "折后单价", 70, GridColumn::NoFooter, "0.00", true),
+                         col("SumPrice", "合计金额", 80, GridColumn::NoFooter, "0.00", true)},
+                        false);
+    ll->addWidget(DBGridEh3);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    sl->addWidget(split, 1);
+    RzPageControl1->addTab(summary, QStringLiteral("会员消费汇总"));
+
+    auto *ranking = new QWidget(RzPageControl1);
+    auto *rl = new QVBoxLayout(ranking);
+    const FilterRow r = addFilters(ranking, rl, QStringLiteral("Array"));
+    RzCmb_ArrayCardKind = r.kind;
+    RzCmb_ArrayCardLevel = r.level;
+    RzDT_ArrayFrom = r.from;
+    RzDT_ArrayEnd = r.to;
+    RzEd_ArrayQuery = r.search;
+    RzBit_ArrayQuery = r.query;
+    DBGridEh1 = newGrid(ranking, "DBGridEh1", memberColumns(true));
+    rl->addWidget(DBGridEh1, 1);
+    RzPageControl1->addTab(ranking, QStringLiteral("会员消费排行"));
+
+    auto *idle = new QWidget(RzPageControl1);
+    auto *il = new QVBoxLayout(idle);
+    auto *top = new QHBoxLayout;
+    RzCmb_Month = new QComboBox(idle);
+    RzCmb_Month->setObjectName(QStringLiteral("RzCmb_Month"));
+    const char *months[] = {"3个月以内", "3--6个月", "6--12个月", "12个月以上"};
+    for (int i = 0; i < 4; ++i)
+        RzCmb_Month->addItem(QString::fromUtf8(months[i]), QString::number(i + 1));
+    RzBit_NotCost = new QPushButton(QStringLiteral("查询"), idle);
+    RzBit_NotCost->setObjectName(QStringLiteral("RzBit_NotCost"));
+    top->addWidget(new QLabel(QStringLiteral("未消费时间："), idle));
+    top->addWidget(RzCmb_Month);
+    top->addStretch();
+    top->addWidget(RzBit_NotCost);
+    il->addLayout(top);
+    DBGridEh4 = newGrid(idle, "DBGridEh4", memberColumns(false));
+    il->addWidget(DBGridEh4, 1);
+    RzPageControl1->addTab(idle, QStringLiteral("近期未消费会员"));
+
+    RzBit_ReportSet = AddBottomButton(QStringLiteral("RzBit_ReportSet"), QStringLiteral("报表设置"),
+                                      QStringLiteral("报表设置预览打印"));
+    connect(RzBit_Query, &QPushButton::clicked, this, &TFrm_ReportSpendInfo::RzBit_QueryClick);
+    connect(RzBit_ArrayQuery, &QPushButton::clicked, this, &TFrm_ReportSpendInfo::RzBit_ArrayQueryClick);
+    connect(RzBit_NotCost, &QPushButton::clicked, this, &TFrm_ReportSpendInfo::RzBit_NotCostClick);
+    connect(RzBit_ReportSet, &QPushButton::clicked, this, &TFrm_ReportSpendInfo::RzBit_ReportSetClick);
+    connect(DBGridEh2, &DBGridEh::currentRowChanged, this, &TFrm_ReportSpendInfo::LoadGoodsLines);
+
+    DBGridEh2->OpenQuery(ConsumptionSql() + QStringLiteral(" where a.CardID=b.CodeID and 1=0"));
+    DBGridEh1->OpenQuery(RankingSql() + QStringLiteral(" where 1=0"));
+    DBGridEh3->OpenQuery(GoodsLinesSql(), {QString()});
+    DBGridEh4->OpenQuery(NotConsumedSql(1, Clock::now().date()) + QStringLiteral(" and 1=0"));
+    resize(742, 534);
+}
+
+MemberFilter TFrm_ReportSpendInfo::SummaryFilter() const
+{
+    return filterOf(RzCmb_CardKind, RzCmb_CardLevel, RzDT_From, RzDT_End, RzEd_Query);
+}
+
+MemberFilter TFrm_ReportSpendInfo::RankingFilter() const
+{
+    return filterOf(RzCmb_ArrayCardKind, RzCmb_ArrayCardLevel, RzDT_ArrayFrom, RzDT_ArrayEnd, RzEd_ArrayQuery);
+}
+
+void TFrm_ReportSpendInfo::RzBit_QueryClick()
+{
+    DBGridEh2->OpenQuery(ConsumptionSql() + ConsumptionCondition(SummaryFilter()) + ConsumptionOrder());
+    LoadGoodsLines();
+}
+
+void TFrm_ReportSpendInfo::LoadGoodsLines()
+{
+    DBGridEh3->OpenQuery(GoodsLinesSql(), {DBGridEh2->Value(QStringLiteral("CostID")).asString()});
+}
+
+void TFrm_ReportSpendInfo::RzBit_ArrayQueryClick()
+{
+    DBGridEh1->OpenQuery(RankingSql() + RankingCondition(RankingFilter()));
+}
+
+void TFrm_ReportSpendInfo::RzBit_NotCostClick()
+{
+    m_notConsumedSql = NotConsumedSql(ComboValue(RzCmb_Month).toInt(), Clock::now().date());
+    DBGridEh4->OpenQuery(m_notConsumedSql);
+}
+
+ReportDefinition TFrm_ReportSpendInfo::Definition() const
+{
+    if (RzPageControl1->currentIndex() == 0)
+        return {QStringLiteral("T_CostInfo"), QStringLiteral("T_MemberCostInfo a ,T_MemberInfo b"), QStringLiteral(" "),
+                ConsumptionCondition(SummaryFilter()), QStringLiteral("会员消费汇总报表"),
+                subTitle(RzCmb_CardKind, RzCmb_CardLevel, RzDT_From, RzDT_End)};
+    return {QStringLiteral("T_Array"), QStringLiteral("T_MemberInfo a "), QStringLiteral(" "),
+            RankingCondition(RankingFilter()), QStringLiteral("会员消费排行汇总报表"),
+            subTitle(RzCmb_ArrayCardKind, RzCmb_ArrayCardLevel, RzDT_ArrayFrom, RzDT_ArrayEnd)};
+}
+
+std::shared_ptr<report::PreparedReport> TFrm_ReportSpendInfo::NotConsumedReport()
+{
+    report::ReportTemplate tpl = report::LoadTemplate(QStringLiteral(":/reports/frxRep_Spend_NotConsumed.json"));
+    report::SetReportMemo(tpl, QStringLiteral("Memo_Title"), QStringLiteral("会员未消费统计报表"));
+    report::SetReportMemo(tpl, QStringLiteral("Memo_PrintDate"), QStringLiteral("统计时间：") + RzCmb_Month->currentText());
+    report::SetReportMemo(tpl, QStringLiteral("Memo_UserMan"), QStringLiteral("操作员：") + CurUserName);
+    report::SetReportMemo(tpl, QStringLiteral("Memo4"), QStringLiteral("累计金额/次数"));
+    report::SetReportMemo(tpl, QStringLiteral("Memo_Money"), QStringLiteral("会员积分"));
+    report::SetReportMemo(tpl, QStringLiteral("Memo_Printtime"),
+                          QStringLiteral("打印时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                              QStringLiteral("       "));
+    auto prepared =
+        std::make_shared<report::PreparedReport>(std::move(tpl), std::make_shared<report::SqlRowSource>(Db(), m_notConsumedSql));
+    prepared->prepare();
+    return prepared;
+}
+
+void TFrm_ReportSpendInfo::RzBit_ReportSetClick()
+{
+    const int page = RzPageControl1->currentIndex();
+    if (page == 2) {
+        if (m_notConsumedSql.isEmpty() || DBGridEh4->RowCount() == 0) {
+            Messages::Info(QStringLiteral("报表数据为空，请先查询数据！"));
+            return;
+        }
+        try {
+            report::ShowPreview(NotConsumedReport(), this, QStringLiteral("会员未消费统计报表"));
+        } catch (const db::DbError &e) {
+            Messages::Error(e.text());
+        }
+        return;
+    }
+    OpenReportSet(this, (page == 0 ? DBGridEh2 : DBGridEh1)->RowCount() > 0, Definition());
+}
