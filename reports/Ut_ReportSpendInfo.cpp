@@ -1,5 +1,6 @@
 #include "Ut_ReportSpendInfo.h"
 
+#include "MemberFilterRow.h"
 #include "Ut_ReportSet.h"
 
 #include "core/Clock.h"
@@ -53,62 +54,6 @@ QString day(const QDate &d)
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// Kind, level, date range and search text with the query button, on one page.
-struct FilterRow {
-    QComboBox *kind, *level;
-    QDateEdit *from, *to;
-    QLineEdit *search;
-    QPushButton *query;
-};
-
-FilterRow addFilters(QWidget *page, QVBoxLayout *layout, const QString &prefix)
-{
-    auto *g = new QGridLayout;
-    FilterRow r;
-    r.kind = new QComboBox(page);
-    r.kind->setObjectName(QStringLiteral("RzCmb_%1CardKind").arg(prefix));
-    FillCombo(ConnectionString, QStringLiteral("select CardID,CardKind from D_MemberCardKind"), r.kind);
-    r.kind->insertItem(0, QStringLiteral("-所有类型-"), QStringLiteral("9999"));
-    r.kind->setCurrentIndex(0);
-    r.level = new QComboBox(page);
-    r.level->setObjectName(QStringLiteral("RzCmb_%1CardLevel").arg(prefix));
-    FillCombo(ConnectionString, QStringLiteral("select ID,UserName from D_MemberLevel"), r.level);
-    r.level->insertItem(0, QStringLiteral("-所有状态-"), QStringLiteral("9999"));
-    r.level->setCurrentIndex(0);
-    const QDateTime now = Clock::now();
-    r.from = new QDateEdit(now.date().addMonths(-1), page);
-    r.from->setObjectName(QStringLiteral("RzDT_%1From").arg(prefix));
-    r.to = new QDateEdit(now.date(), page);
-    r.to->setObjectName(QStringLiteral("RzDT_%1End").arg(prefix));
-    for (QDateEdit *d : {r.from, r.to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    r.search = NewLineEdit(page, QStringLiteral("RzEd_%1Query").arg(prefix), 40);
-    r.query = new QPushButton(QStringLiteral("查询"), page);
-    r.query->setObjectName(QStringLiteral("RzBit_%1Query").arg(prefix));
-    r.query->setToolTip(QStringLiteral("按选择好的条件查询"));
-    g->addWidget(new QLabel(QStringLiteral("会员卡类型："), page), 0, 0);
-    g->addWidget(r.kind, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("会员卡级别："), page), 0, 2);
-    g->addWidget(r.level, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("请输入会员卡号或者姓名："), page), 0, 4);
-    g->addWidget(r.search, 0, 5);
-    g->addWidget(new QLabel(QStringLiteral("消费时间  从："), page), 1, 0);
-    g->addWidget(r.from, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), page), 1, 2, Qt::AlignRight);
-    g->addWidget(r.to, 1, 3);
-    g->addWidget(r.query, 1, 5, Qt::AlignRight);
-    g->setColumnStretch(5, 1);
-    layout->addLayout(g);
-    return r;
-}
-
-MemberFilter filterOf(QComboBox *kind, QComboBox *level, QDateEdit *from, QDateEdit *to, QLineEdit *search)
-{
-    return {ComboValue(kind), ComboValue(level), from->date(), to->date(), search->text()};
-}
-
 QString subTitle(QComboBox *kind, QComboBox *level, QDateEdit *from, QDateEdit *to)
 {
     return QStringLiteral("会员卡类型：%1    会员卡级别:%2        消费时间 从：%3到%4")
@@ -142,7 +87,7 @@ TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
     // Summary page: consumptions above, the goods lines of the current one below.
     auto *summary = new QWidget(RzPageControl1);
     auto *sl = new QVBoxLayout(summary);
-    const FilterRow s = addFilters(summary, sl, QString());
+    const MemberFilterRow s = AddMemberFilters(summary, sl, QString(), QStringLiteral("消费时间  从："));
     RzCmb_CardKind = s.kind;
     RzCmb_CardLevel = s.level;
     RzDT_From = s.from;
@@ -177,7 +122,7 @@ TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
 
     auto *ranking = new QWidget(RzPageControl1);
     auto *rl = new QVBoxLayout(ranking);
-    const FilterRow r = addFilters(ranking, rl, QStringLiteral("Array"));
+    const MemberFilterRow r = AddMemberFilters(ranking, rl, QStringLiteral("Array"), QStringLiteral("消费时间  从："));
     RzCmb_ArrayCardKind = r.kind;
     RzCmb_ArrayCardLevel = r.level;
     RzDT_ArrayFrom = r.from;
@@ -224,12 +169,13 @@ TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
 
 MemberFilter TFrm_ReportSpendInfo::SummaryFilter() const
 {
-    return filterOf(RzCmb_CardKind, RzCmb_CardLevel, RzDT_From, RzDT_End, RzEd_Query);
+    return {ComboValue(RzCmb_CardKind), ComboValue(RzCmb_CardLevel), RzDT_From->date(), RzDT_End->date(), RzEd_Query->text()};
 }
 
 MemberFilter TFrm_ReportSpendInfo::RankingFilter() const
 {
-    return filterOf(RzCmb_ArrayCardKind, RzCmb_ArrayCardLevel, RzDT_ArrayFrom, RzDT_ArrayEnd, RzEd_ArrayQuery);
+    return {ComboValue(RzCmb_ArrayCardKind), ComboValue(RzCmb_ArrayCardLevel), RzDT_ArrayFrom->date(), RzDT_ArrayEnd->date(),
+            RzEd_ArrayQuery->text()};
 }
 
 void TFrm_ReportSpendInfo::RzBit_QueryClick()
