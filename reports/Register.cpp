@@ -2,6 +2,7 @@
 #include "GoodsReportPage.h"
 #include "Ut_ReportCostInfo.h"
 #include "Ut_ReportManage.h"
+#include "Ut_ReportMemberInfo.h"
 #include "Ut_ReportScoreGoods.h"
 #include "Ut_ReportSet.h"
 #include "Ut_ReportSpendInfo.h"
@@ -92,6 +93,13 @@ void RegisterReportScreens()
                       [](QWidget *parent) { return new TFrm_ReportScoreGoods(parent); }, queryAll);
     Screens::Register(QStringLiteral("TFrm_ReportSpendGoods"),
                       [](QWidget *parent) { return new TFrm_ReportSpendGoods(parent); }, queryAll);
+    Screens::Register(
+        QStringLiteral("TFrm_ReportMemberInfo"), [](QWidget *parent) { return new TFrm_ReportMemberInfo(parent); },
+        [](TfrmDialog *screen) {
+            auto *s = static_cast<TFrm_ReportMemberInfo *>(screen);
+            s->RzBit_ChatQueryClick();
+            s->RzPageControl1->setCurrentIndex(1);
+        });
     Screens::Register(
         QStringLiteral("TFrm_ReportSpendInfo"), [](QWidget *parent) { return new TFrm_ReportSpendInfo(parent); },
         [](TfrmDialog *screen) {
