@@ -2,8 +2,11 @@
 #include "GoodsReportPage.h"
 #include "Ut_ReportCostInfo.h"
 #include "Ut_ReportManage.h"
+#include "Ut_ReportMemberInfo.h"
 #include "Ut_ReportScoreGoods.h"
 #include "Ut_ReportSet.h"
+#include "Ut_ReportSpendInfo.h"
+#include "Ut_TourStatistic.h"
 
 #include "core/DBGridEh.h"
 #include "core/Messages.h"
@@ -15,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <cstdio>
 
 namespace {
@@ -88,6 +93,36 @@ void RegisterReportScreens()
                       [](QWidget *parent) { return new TFrm_ReportScoreGoods(parent); }, queryAll);
     Screens::Register(QStringLiteral("TFrm_ReportSpendGoods"),
                       [](QWidget *parent) { return new TFrm_ReportSpendGoods(parent); }, queryAll);
+    Screens::Register(
+        QStringLiteral("TFrm_ReportMemberInfo"), [](QWidget *parent) { return new TFrm_ReportMemberInfo(parent); },
+        [](TfrmDialog *screen) {
+            auto *s = static_cast<TFrm_ReportMemberInfo *>(screen);
+            s->RzBit_ChatQueryClick();
+            s->RzPageControl1->setCurrentIndex(1);
+        });
+    Screens::Register(
+        QStringLiteral("TFrm_ReportSpendInfo"), [](QWidget *parent) { return new TFrm_ReportSpendInfo(parent); },
+        [](TfrmDialog *screen) {
+            auto *s = static_cast<TFrm_ReportSpendInfo *>(screen);
+            s->RzDT_From->setDate(QDate::currentDate().addYears(-1));
+            s->RzBit_QueryClick();
+        });
+    Screens::Register(
+        QStringLiteral("TFrm_TourStatistic"), [](QWidget *parent) { return new TFrm_TourStatistic(parent); },
+        [](TfrmDialog *screen) {
+            auto *s = static_cast<TFrm_TourStatistic *>(screen);
+            s->DT_FromDate->setDate(QDate::currentDate().addYears(-1));
+            s->RzBit_QueryClick();
+        });
+    Screens::Register(
+        QStringLiteral("TFrm_CollectSum"), [](QWidget *parent) { return new TFrm_CollectSum(parent); },
+        [](TfrmDialog *screen) {
+            auto *s = static_cast<TFrm_CollectSum *>(screen);
+            s->RZ_3->setChecked(true);
+            s->DT_FromDate->setDate(QDate::currentDate().addYears(-1));
+            s->RzBit_QueryClick();
+            s->RzPageControl1->setCurrentIndex(2);
+        });
     Screens::Register(
         QStringLiteral("TFrm_ReportSet"), [](QWidget *parent) { return new TFrm_ReportSet(parent); },
         [](TfrmDialog *screen) {

@@ -81,7 +81,7 @@ TEST_F(GoodsReportsTest, SalesSummaryIsNetOfReturnsAndSplitByPrice)
     EXPECT_NEAR(Sum(page->Grid, QStringLiteral("SumPrice"), QStringLiteral("G001"), 3.5), 11.9, 1e-9);
     EXPECT_DOUBLE_EQ(Sum(page->Grid, QStringLiteral("GoodsCount"), QStringLiteral("G001"), 4), 1);
     EXPECT_DOUBLE_EQ(Sum(page->Grid, QStringLiteral("SumPrice"), QStringLiteral("G002")), 10);
-    EXPECT_EQ(page->Grid->FooterText(5), QStringLiteral("9"));   // a quantity sums as its rows show
+    EXPECT_EQ(page->Grid->FooterText(5), QStringLiteral("9"));
 
     // The detail page: every line of existing goods in the range, both ends included.
     GoodsReportPage *detail = screen.Detail;

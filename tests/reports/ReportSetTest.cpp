@@ -313,12 +313,13 @@ TEST_F(ReportSetTest, ReportMenuHasSevenEntries)
     }
     EXPECT_TRUE(Screens::Has(QStringLiteral("TFrm_ReportManage")));
 
-    // Each button opens its screen modally; a screen not in this build says so.
+    // Each button opens its screen modally.
     messages.dialogs[QStringLiteral("TFrm_ReportScoreGoods")] = [](QDialog *) { return int(QDialog::Rejected); };
     Find<QPushButton>(&menu, QStringLiteral("RzBmpButton5"))->click();
     EXPECT_TRUE(messages.executedDialogs.contains(QStringLiteral("TFrm_ReportScoreGoods"))) << messages.executedDialogs.join(',').toStdString();
+    messages.dialogs[QStringLiteral("TFrm_CollectSum")] = [](QDialog *) { return int(QDialog::Rejected); };
     Find<QPushButton>(&menu, QStringLiteral("RzBMP_ZHTJ"))->click();
-    EXPECT_EQ(messages.lastText(), Screens::Has(QStringLiteral("TFrm_CollectSum")) ? QString() : QStringLiteral("该功能尚未开放"));
+    EXPECT_TRUE(messages.executedDialogs.contains(QStringLiteral("TFrm_CollectSum")));
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+// Member report: registration range, filters typed with quotes and wildcards, the chart
+// counts, and this month's recharges and consumption per member.
+
+#include "support/TestEnv.h"
+
+#include "core/Clock.h"
+#include "core/DBGridEh.h"
+#include "core/Routines.h"
+#include "platform/report/PreparedReport.h"
+#include "reports/Register.h"
+#include "reports/SpendReports.h"
+#include "reports/Ut_ReportMemberInfo.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class MemberInfoReportTest : public KelvoTest {
+protected:
+    void SetUp() override
+    {
+        KelvoTest::SetUp();
+        LoginAs("admin");
+        RegisterReportScreens();
+        Clock::setNow([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
+        db().execScript(QStringLiteral(
+            "DELETE FROM T_MemberInfo;"
+            "INSERT INTO T_MemberInfo (CodeID, memberName, Spell, memberKind, CardLevel, CurState, CurMoney, AddDate,"
+            " birthday) VALUES ('D1','O''Neil','ON',1,'00',1,0,'2026-03-01 23:59:59','1980-05-01'),"
+            " ('C1','计次','JC',3,'00',1,7,'2026-03-02 00:00:00','1990-01-01'),"
+            " ('5%_1','王五','WW',2,'00',1,88.8,'2026-02-28 10:00:00',NULL);"
+            "INSERT INTO T_CardPutMoney (CardID, PayMoney, PutMoney, CurScore, CheapMoney, PayDate, UserMan) VALUES"
+            " ('5%_1',100,100,0,0,'2026-03-01 00:00:00','admin'), ('5%_1',50,50,0,0,'2026-02-28 23:59:59','admin');"
+            "INSERT INTO T_MemberCostInfo (CostID, CardID, CostMoney, IfMoney, UserMan, CostDate) VALUES"
+            " ('X1','5%_1',11.2,0,'admin','2026-03-10 20:00:00'), ('X2','C1',2,0,'admin','2026-03-05 08:00:00');"));
+    }
+    void TearDown() override
+    {
+        Clock::setNow({});
+        KelvoTest::TearDown();
+    }
+    QStringList Column(DBGridEh *grid, const QString &field)
+    {
+        QStringList v;
+        for (int i = 0; i < grid->RowCount(); ++i)
+            v << grid->Value(i, field).asString();
+        v.sort();
+        return v;
+    }
+};
+
+TEST_F(MemberInfoReportTest, MemberListByRegistrationDateAndFilters)
+{
+    TFrm_ReportMemberInfo screen;
+    EXPECT_EQ(screen.DBGridEh1->RowCount(), 0);
+    screen.RzDT_From->setDate(QDate(2026, 3, 1));
+    screen.RzDT_End->setDate(QDate(2026, 3, 2));
+    const struct {
+        const char *search;
+        QStringList cards;
+    } cases[] = {{"", {"C1", "D1"}}, {"'", {"D1"}}, {"%", {}}, {"jc", {"C1"}}};
+    for (const auto &c : cases) {
+        screen.RzEd_Query->setText(QString::fromUtf8(c.search));
+        screen.RzBit_Query->click();
+        EXPECT_EQ(Column(screen.DBGridEh1, QStringLiteral("CodeID")), c.cards) << c.search;
+    }
+    screen.RzDT_From->setDate(QDate(2026, 2, 28));
+    screen.RzEd_Query->setText(QStringLiteral("_"));
+    screen.RzBit_Query->click();
+    EXPECT_EQ(Column(screen.DBGridEh1, QStringLiteral("CodeID")), QStringList{"5%_1"});
+    EXPECT_EQ(screen.Definition().TailText, MemberListCondition(screen.ListFilter()));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+}
+
+TEST_F(MemberInfoReportTest, ChartCountsIncludeEmptyCategoriesAndUnknownYears)
+{
+    const auto counts = [&](int mode) {
+        QStringList v;
+        for (const MemberCount &c : MemberCounts(db(), mode))
+            v << c.label + QLatin1Char('=') + QString::number(c.count);
+        return v;
+    };
+    EXPECT_EQ(counts(2), (QStringList{"折扣卡=1", "储值卡=1", "计次卡=1"}));
+    EXPECT_TRUE(counts(3).contains(QStringLiteral("未知年份=1"))) << counts(3).join(',').toStdString();
+    EXPECT_TRUE(counts(3).contains(QStringLiteral("1980=1")));
+    const QStringList levels = counts(1);
+    EXPECT_GT(levels.size(), 1);
+    EXPECT_EQ(levels.filter(QStringLiteral("=0")).size(), levels.size() - 1) << "levels without members show 0";
+
+    TFrm_ReportMemberInfo screen;
+    EXPECT_EQ(screen.Chart1->chart()->title(), QStringLiteral("会员统计"));
+    SelectComboValue(screen.RzCmb_NR, QStringLiteral("2"));
+    screen.RzBit_ChatQuery->click();
+    EXPECT_EQ(screen.Chart1->chart()->title(), QStringLiteral("按会员类型分类"));
+    auto *series = qobject_cast<QBarSeries *>(screen.Chart1->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->count(), 3);
+}
+
+TEST_F(MemberInfoReportTest, MonthlyRechargesAndConsumption)
+{
+    TFrm_ReportMemberInfo screen;
+    EXPECT_EQ(screen.MonthlyReport()->rowCount(), 0) << "printing before the query prints headings alone";
+    screen.RzBitBtn2->click();
+    ASSERT_EQ(screen.DBGridEh2->RowCount(), 3) << "members without activity too";
+    for (int i = 0; i < 3; ++i) {
+        const QString card = screen.DBGridEh2->Value(i, QStringLiteral("CodeID")).asString();
+        const double pay = screen.DBGridEh2->Value(i, QStringLiteral("Pay")).asFloat();
+        const double cost = screen.DBGridEh2->Value(i, QStringLiteral("CostSum1")).asFloat();
+        if (card == QLatin1String("5%_1")) {
+            EXPECT_DOUBLE_EQ(pay, 100) << "the February recharge is not this month's";
+            EXPECT_DOUBLE_EQ(cost, 11.2) << "the whole of today";
+        } else if (card == QLatin1String("C1")) {
+            EXPECT_DOUBLE_EQ(cost, 2);
+        } else {
+            EXPECT_DOUBLE_EQ(pay + cost, 0);
+        }
+    }
+    screen.RzCmb_CostCard->setText(QStringLiteral("%"));
+    screen.RzBitBtn2->click();
+    EXPECT_EQ(Column(screen.DBGridEh2, QStringLiteral("CodeID")), QStringList{"5%_1"});
+    EXPECT_EQ(screen.MonthlyReport()->rowCount(), 1);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+}
+
+} // namespace

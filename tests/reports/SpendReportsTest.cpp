@@ -1,0 +1,159 @@
+// Consumption reports on a small fixture: money and count-card uses in one column, the
+// goods lines of a consumption, filters typed with quotes and wildcards, idle members.
+
+#include "support/TestEnv.h"
+
+#include "core/Clock.h"
+#include "core/DBGridEh.h"
+#include "core/Routines.h"
+#include "platform/report/PreparedReport.h"
+#include "reports/Register.h"
+#include "reports/SpendReports.h"
+#include "reports/Ut_ReportSpendInfo.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <sqlite3.h>
+
+namespace {
+
+class SpendReportsTest : public KelvoTest {
+protected:
+    void SetUp() override
+    {
+        KelvoTest::SetUp();
+        LoginAs("admin");
+        RegisterReportScreens();
+        Clock::setNow([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
+        db().execScript(QStringLiteral(
+            "INSERT INTO T_MemberInfo (CodeID, memberName, Spell, memberKind, CardLevel, CurState, HisSumMoney,"
+            " memberScore) VALUES ('D1','O''Neil','ON',1,'00',1,50.5,5), ('C1','计次','JC',3,'00',1,7,0),"
+            " ('5%_1','王五','WW',2,'00',1,100,10), ('N1','从未','CW',1,'00',1,0,0);"
+            "INSERT INTO T_MemberCostInfo (CostID, CardID, CostMoney, CostScore, IfMoney, UserMan, CostDate) VALUES"
+            " ('X1','D1',50.5,5,0,'admin','2026-03-10 23:59:59'),"
+            " ('X2','C1',3,NULL,0,'admin','2026-03-10 00:00:00'),"
+            " ('X3','5%_1',20,2,0,'admin','2026-03-09 12:00:00');"
+            "INSERT INTO D_GoodsStore (GoodsID, GoodsName, GoodsKind, GoodsSimple, GoodsUnit, BuyPrice, SalePrice,"
+            " GoodsCount, GoodsDisc) VALUES ('G1','可乐','01','KL','瓶',1,3,10,1);"
+            "INSERT INTO T_GoodsCostDetailInfo (CostID, CardID, GoodsId, GoodsPrice, GoodsDisc, GoodsCount,"
+            " GoodsDiscPrice, SumPrice, CostDate) VALUES"
+            " ('X1','D1','G1',3,1,1,3,3,'2026-03-10 23:59:59'), ('X1','D1','G1',3,1,2,3,6,'2026-03-10 23:59:59');"));
+    }
+    void TearDown() override
+    {
+        Clock::setNow({});
+        KelvoTest::TearDown();
+    }
+    QStringList Column(DBGridEh *grid, const QString &field)
+    {
+        QStringList v;
+        for (int i = 0; i < grid->RowCount(); ++i)
+            v << grid->Value(i, field).asString();
+        v.sort();
+        return v;
+    }
+};
+
+TEST_F(SpendReportsTest, ConsumptionsOfADayWithMoneyAndUsesAndTheirGoodsLines)
+{
+    TFrm_ReportSpendInfo screen;
+    EXPECT_EQ(screen.DBGridEh2->RowCount(), 0);
+    screen.RzDT_From->setDate(QDate(2026, 3, 10));
+    screen.RzDT_End->setDate(QDate(2026, 3, 10));
+    screen.RzBit_Query->click();
+    ASSERT_EQ(screen.DBGridEh2->RowCount(), 2) << "the whole day, whatever the time";
+    EXPECT_EQ(screen.DBGridEh2->FooterText(4), QStringLiteral("53.50")) << "50.50 plus three uses";
+    EXPECT_EQ(screen.DBGridEh2->Value(0, QStringLiteral("CardID")).asString(), QStringLiteral("D1")) << "newest first";
+    EXPECT_EQ(screen.DBGridEh2->Value(1, QStringLiteral("CostScore")).asString(), QStringLiteral("0"));
+    EXPECT_EQ(screen.DBGridEh3->RowCount(), 2);
+    EXPECT_EQ(screen.DBGridEh3->FooterText(3), QStringLiteral("3"));
+    screen.DBGridEh2->SetCurrentRow(1);
+    EXPECT_EQ(screen.DBGridEh3->RowCount(), 0) << "a count-card use has no goods lines";
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+}
+
+TEST_F(SpendReportsTest, FiltersFindQuotesAndWildcardsAsTyped)
+{
+    TFrm_ReportSpendInfo screen;
+    screen.RzDT_From->setDate(QDate(2026, 3, 1));
+    screen.RzDT_ArrayFrom->setDate(QDate(2026, 3, 1));
+    const struct {
+        const char *search;
+        const char *kind;
+        QStringList cards;
+    } cases[] = {{"", "9999", {"5%_1", "C1", "D1"}}, {"'", "9999", {"D1"}},  {"%", "9999", {"5%_1"}},
+                 {"_", "9999", {"5%_1"}},            {"on", "9999", {"D1"}}, {"", "3", {"C1"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search);
+        screen.RzEd_Query->setText(QString::fromUtf8(c.search));
+        SelectComboValue(screen.RzCmb_CardKind, QString::fromLatin1(c.kind));
+        screen.RzBit_Query->click();
+        EXPECT_EQ(Column(screen.DBGridEh2, QStringLiteral("CardID")), c.cards);
+        screen.RzEd_ArrayQuery->setText(QString::fromUtf8(c.search));
+        SelectComboValue(screen.RzCmb_ArrayCardKind, QString::fromLatin1(c.kind));
+        screen.RzBit_ArrayQuery->click();
+        EXPECT_EQ(Column(screen.DBGridEh1, QStringLiteral("CodeID")), c.cards);
+    }
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+}
+
+TEST_F(SpendReportsTest, RankingShowsAllTimeFiguresOfTheMembersOfTheRange)
+{
+    TFrm_ReportSpendInfo screen;
+    screen.RzDT_ArrayFrom->setDate(QDate(2026, 3, 10));
+    screen.RzDT_ArrayEnd->setDate(QDate(2026, 3, 10));
+    screen.RzBit_ArrayQuery->click();
+    EXPECT_EQ(Column(screen.DBGridEh1, QStringLiteral("CodeID")), (QStringList{"C1", "D1"}));
+    EXPECT_EQ(screen.DBGridEh1->FooterText(4), QStringLiteral("57.50"));
+
+    // Printing takes the dates as they are now, without a new query.
+    screen.RzPageControl1->setCurrentIndex(1);
+    screen.RzDT_ArrayFrom->setDate(QDate(2026, 3, 9));
+    const ReportDefinition d = screen.Definition();
+    EXPECT_EQ(d.ReportKey, QStringLiteral("T_Array"));
+    EXPECT_EQ(db().query(QStringLiteral("select a.CodeID from T_MemberInfo a ") + d.TailText).rowCount(), 3);
+}
+
+TEST_F(SpendReportsTest, MembersWithoutRecentConsumption)
+{
+    TFrm_ReportSpendInfo screen;
+    screen.RzPageControl1->setCurrentIndex(2);
+    screen.RzBit_ReportSet->click();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("报表数据为空，请先查询数据！"));
+    const QStringList idle{"0000", "C1", "D1", "N1"};   // today's consumption keeps nobody off
+    for (const QString &choice : {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}) {
+        SelectComboValue(screen.RzCmb_Month, choice);
+        screen.RzBit_NotCost->click();
+        EXPECT_EQ(Column(screen.DBGridEh4, QStringLiteral("CodeID")), idle) << choice.toStdString();
+    }
+    auto report = screen.NotConsumedReport();
+    EXPECT_EQ(report->rowCount(), 4);
+    EXPECT_EQ(report->layout().findObject(QStringLiteral("Memo_PrintDate"))->text, QStringLiteral("统计时间：12个月以上"));
+}
+
+QString Plan(db::Database &db, const QString &jetSql)
+{
+    QString plan;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + db.translate(jetSql)).toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        return QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))) + QLatin1Char('\n');
+    sqlite3_finalize(stmt);
+    return plan;
+}
+
+TEST_F(SpendReportsTest, DateRangesRunAsIndexRanges)
+{
+    MemberFilter f{QStringLiteral("9999"), QStringLiteral("9999"), QDate(2026, 3, 1), QDate(2026, 3, 31), QString()};
+    const QString sale = Plan(db(), ConsumptionSql() + ConsumptionCondition(f) + ConsumptionOrder());
+    EXPECT_TRUE(sale.contains(QStringLiteral("IX_MemberCostInfo_CostDate"))) << sale.toStdString();
+    const QString idle = Plan(db(), NotConsumedSql(1, QDate(2026, 3, 10)));
+    EXPECT_TRUE(idle.contains(QStringLiteral("IX_MemberCostInfo_CostDate"))) << idle.toStdString();
+}
+
+} // namespace
