@@ -1,4 +1,5 @@
 #include "Ut_ReportMemberInfo.h"
+#include "ReportColumns.h"
 
 #include "MemberFilterRow.h"
 #include "Ut_ReportSet.h"
@@ -30,31 +31,17 @@
 
 namespace {
 
-GridColumn col(const char *field, const char *title, int width, GridColumn::Footer footer = GridColumn::NoFooter,
-               const char *format = "", bool right = false)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.footer = footer;
-    c.format = QString::fromLatin1(format);
-    if (right)
-        c.align = Qt::AlignRight | Qt::AlignVCenter;
-    return c;
-}
-
 QList<GridColumn> memberColumns()
 {
-    return {col("CodeID", "会员卡号", 80),
-            col("memberName", "会员姓名", 80, GridColumn::Count),
-            col("sex", "性别", 40),
-            col("birthday", "出生年月", 80, GridColumn::NoFooter, "yyyy-MM-dd"),
-            col("stateName", "状态", 50),
-            col("cardKind", "卡的类型", 70),
-            col("CardLevel", "卡的级别", 70),
-            col("memberScore", "会员积分", 70, GridColumn::NoFooter, "", true),
-            col("curMoney1", "所剩金额/次数", 100, GridColumn::NoFooter, "0.00", true)};
+    return {reports::Column("CodeID", "会员卡号", 80),
+            reports::Column("memberName", "会员姓名", 80, GridColumn::Count),
+            reports::Column("sex", "性别", 40),
+            reports::Column("birthday", "出生年月", 80, GridColumn::NoFooter, "yyyy-MM-dd"),
+            reports::Column("stateName", "状态", 50),
+            reports::Column("cardKind", "卡的类型", 70),
+            reports::Column("CardLevel", "卡的级别", 70),
+            reports::Column("memberScore", "会员积分", 70, GridColumn::NoFooter, "", true),
+            reports::Column("curMoney1", "所剩金额/次数", 100, GridColumn::NoFooter, "0.00", true)};
 }
 
 DBGridEh *newGrid(QWidget *parent, const char *name, const QList<GridColumn> &columns)
@@ -96,8 +83,8 @@ TFrm_ReportMemberInfo::TFrm_ReportMemberInfo(QWidget *parent) : TfrmDialog(paren
     RzEd_Query = f.search;
     RzBit_Query = f.query;
     QList<GridColumn> columns = memberColumns();
-    columns << col("addr", "联系地址", 120) << col("Mobile", "手机", 90) << col("Tel", "电话", 80)
-            << col("EMail", "邮件", 100);
+    columns << reports::Column("addr", "联系地址", 120) << reports::Column("Mobile", "手机", 90) << reports::Column("Tel", "电话", 80)
+            << reports::Column("EMail", "邮件", 100);
     DBGridEh1 = newGrid(list, "DBGridEh1", columns);
     ll->addWidget(DBGridEh1, 1);
     auto *lb = new QHBoxLayout;
@@ -150,7 +137,7 @@ TFrm_ReportMemberInfo::TFrm_ReportMemberInfo(QWidget *parent) : TfrmDialog(paren
         if (l->text().isEmpty() || l->text() == QStringLiteral("到"))
             l->hide();
     QList<GridColumn> mc = memberColumns();
-    mc << col("Pay", "本月充值", 80, GridColumn::Sum, "0.00", true) << col("CostSum1", "本月消费", 80, GridColumn::Sum, "0.00", true);
+    mc << reports::Column("Pay", "本月充值", 80, GridColumn::Sum, "0.00", true) << reports::Column("CostSum1", "本月消费", 80, GridColumn::Sum, "0.00", true);
     DBGridEh2 = newGrid(monthly, "DBGridEh2", mc);
     ml->addWidget(DBGridEh2, 1);
     auto *mb = new QHBoxLayout;

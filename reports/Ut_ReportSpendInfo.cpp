@@ -1,4 +1,5 @@
 #include "Ut_ReportSpendInfo.h"
+#include "ReportColumns.h"
 
 #include "MemberFilterRow.h"
 #include "Ut_ReportSet.h"
@@ -25,20 +26,6 @@
 
 namespace {
 
-GridColumn col(const char *field, const char *title, int width, GridColumn::Footer footer = GridColumn::NoFooter,
-               const char *format = "", bool right = false)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.footer = footer;
-    c.format = QString::fromLatin1(format);
-    if (right)
-        c.align = Qt::AlignRight | Qt::AlignVCenter;
-    return c;
-}
-
 DBGridEh *newGrid(QWidget *parent, const char *name, const QList<GridColumn> &columns, bool caption = true)
 {
     auto *grid = new DBGridEh(parent);
@@ -62,14 +49,14 @@ QString subTitle(QComboBox *kind, QComboBox *level, QDateEdit *from, QDateEdit *
 
 QList<GridColumn> memberColumns(bool withCount)
 {
-    QList<GridColumn> c{col("CodeID", "会员卡号", 80),
-                        col("membername", "会员姓名", 80, GridColumn::Count),
-                        col("cardKind", "会员卡类型", 80),
-                        col("CardLevel", "会员卡级别", 80),
-                        col("HisSumMoney1", "累计金额/次数", 100, GridColumn::Sum, "0.00", true),
-                        col("memberScore", "会员积分", 70, GridColumn::NoFooter, "", true)};
+    QList<GridColumn> c{reports::Column("CodeID", "会员卡号", 80),
+                        reports::Column("membername", "会员姓名", 80, GridColumn::Count),
+                        reports::Column("cardKind", "会员卡类型", 80),
+                        reports::Column("CardLevel", "会员卡级别", 80),
+                        reports::Column("HisSumMoney1", "累计金额/次数", 100, GridColumn::Sum, "0.00", true),
+                        reports::Column("memberScore", "会员积分", 70, GridColumn::NoFooter, "", true)};
     if (withCount)
-        c << col("CostCount", "消费次数", 70, GridColumn::NoFooter, "", true);
+        c << reports::Column("CostCount", "消费次数", 70, GridColumn::NoFooter, "", true);
     return c;
 }
 
@@ -96,23 +83,23 @@ TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
     RzBit_Query = s.query;
     auto *split = new QSplitter(Qt::Vertical, summary);
     DBGridEh2 = newGrid(split, "DBGridEh2",
-                        {col("CardID", "会员卡号", 80), col("membername", "会员姓名", 80, GridColumn::Count),
-                         col("cardKind", "会员卡类型", 80), col("CardLevel", "会员卡级别", 80),
-                         col("CostMoney1", "消费金额/次数", 100, GridColumn::Sum, "0.00", true),
-                         col("CostScore", "此次积分", 70, GridColumn::NoFooter, "", true),
-                         col("costDate", "消费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
-                         col("CostMemo", "备注", 120)});
+                        {reports::Column("CardID", "会员卡号", 80), reports::Column("membername", "会员姓名", 80, GridColumn::Count),
+                         reports::Column("cardKind", "会员卡类型", 80), reports::Column("CardLevel", "会员卡级别", 80),
+                         reports::Column("CostMoney1", "消费金额/次数", 100, GridColumn::Sum, "0.00", true),
+                         reports::Column("CostScore", "此次积分", 70, GridColumn::NoFooter, "", true),
+                         reports::Column("costDate", "消费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
+                         reports::Column("CostMemo", "备注", 120)});
     auto *lines = new QWidget(split);
     auto *ll = new QVBoxLayout(lines);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->addWidget(new QLabel(QStringLiteral("消费的商品名细（如下）"), lines));
     DBGridEh3 = newGrid(lines, "DBGridEh3",
-                        {col("goodsID", "商品编号", 80), col("GoodsName", "商品名称", 120),
-                         col("GoodsPrice", "商品单价", 70, GridColumn::NoFooter, "0.00", true),
-                         col("GoodsCount", "商品数量", 70, GridColumn::Sum, "", true),
-                         col("GoodsDisc", "折扣率", 60, GridColumn::NoFooter, "", true),
-                         col("GoodsDiscPrice", "折后单价", 70, GridColumn::NoFooter, "0.00", true),
-                         col("SumPrice", "合计金额", 80, GridColumn::NoFooter, "0.00", true)},
+                        {reports::Column("goodsID", "商品编号", 80), reports::Column("GoodsName", "商品名称", 120),
+                         reports::Column("GoodsPrice", "商品单价", 70, GridColumn::NoFooter, "0.00", true),
+                         reports::Column("GoodsCount", "商品数量", 70, GridColumn::Sum, "", true),
+                         reports::Column("GoodsDisc", "折扣率", 60, GridColumn::NoFooter, "", true),
+                         reports::Column("GoodsDiscPrice", "折后单价", 70, GridColumn::NoFooter, "0.00", true),
+                         reports::Column("SumPrice", "合计金额", 80, GridColumn::NoFooter, "0.00", true)},
                         false);
     ll->addWidget(DBGridEh3);
     split->setStretchFactor(0, 3);

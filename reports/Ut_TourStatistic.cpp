@@ -1,4 +1,5 @@
 #include "Ut_TourStatistic.h"
+#include "ReportColumns.h"
 
 #include "core/Clock.h"
 #include "core/DBGridEh.h"
@@ -30,19 +31,6 @@ namespace {
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 const QString kSecond = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-GridColumn col(const char *field, const char *title, int width, GridColumn::Footer footer = GridColumn::NoFooter,
-               const char *format = "", bool right = false)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.footer = footer;
-    c.format = QString::fromLatin1(format);
-    if (right)
-        c.align = Qt::AlignRight | Qt::AlignVCenter;
-    return c;
-}
 
 DBGridEh *newGrid(QWidget *parent, const QString &name, const QList<GridColumn> &columns)
 {
@@ -77,17 +65,17 @@ TakingsReport::TakingsReport(QWidget *parent, TakingsKind kind, const QStringLis
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
     layout->addWidget(RzPageControl1, 1);
     DBGridEh2 = newGrid(RzPageControl1, QStringLiteral("DBGridEh2"),
-                        {col("CostID", "消费号", 100), col("CardID", "会员卡号", 80),
-                         col("membername", "会员姓名", 80, GridColumn::Count), col("cardKind", "会员卡类型", 80),
-                         col("CardLevel", "会员卡级别", 80), col("CostMoney", "消费金额", 80, GridColumn::NoFooter, "0.00", true),
-                         col("costDate", "消费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
-                         col("CostMemo", "备注", 120)});
+                        {reports::Column("CostID", "消费号", 100), reports::Column("CardID", "会员卡号", 80),
+                         reports::Column("membername", "会员姓名", 80, GridColumn::Count), reports::Column("cardKind", "会员卡类型", 80),
+                         reports::Column("CardLevel", "会员卡级别", 80), reports::Column("CostMoney", "消费金额", 80, GridColumn::NoFooter, "0.00", true),
+                         reports::Column("costDate", "消费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
+                         reports::Column("CostMemo", "备注", 120)});
     DBGridEh1 = newGrid(RzPageControl1, QStringLiteral("DBGridEh1"),
-                        {col("CardID", "会员卡号", 80), col("membername", "会员姓名", 80, GridColumn::Count),
-                         col("cardKind", "卡的类型", 80), col("CardLevel", "卡的级别", 80),
-                         col("PayDate", "缴费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
-                         col("PayMoney", "缴费金额", 80, GridColumn::Sum, "0.00", true),
-                         col("CheapMoney", "优惠金额", 80, GridColumn::Sum, "0.00", true), col("UserMan", "操作人员", 70)});
+                        {reports::Column("CardID", "会员卡号", 80), reports::Column("membername", "会员姓名", 80, GridColumn::Count),
+                         reports::Column("cardKind", "卡的类型", 80), reports::Column("CardLevel", "卡的级别", 80),
+                         reports::Column("PayDate", "缴费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
+                         reports::Column("PayMoney", "缴费金额", 80, GridColumn::Sum, "0.00", true),
+                         reports::Column("CheapMoney", "优惠金额", 80, GridColumn::Sum, "0.00", true), reports::Column("UserMan", "操作人员", 70)});
     RzPageControl1->addTab(DBGridEh2, QStringLiteral("会员消费信息"));
     RzPageControl1->addTab(DBGridEh1, QStringLiteral("会员充值信息"));
 
