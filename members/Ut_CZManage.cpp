@@ -9,6 +9,8 @@
 #include "core/Messages.h"
 #include "core/Money.h"
 #include "core/Routines.h"
+#include "reports/MemberReports.h"
+#include "reports/Ut_ReportSet.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -114,6 +116,8 @@ TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
     RzLabel6 = new QLabel(QStringLiteral("累计金额："), Body());
     RzLabel6->setObjectName(QStringLiteral("RzLabel6"));
     RzBit_TZ = NamedButton(Body(), "RzBit_TZ", QStringLiteral("调整"), QStringLiteral("调整充值信息"));
+    RzBit_ReportSet = NamedButton(Body(), "RzBit_ReportSet", QStringLiteral("报表设置"),
+                                  QStringLiteral("预览、打印或导出列出的充值记录"));
     card->addWidget(new QLabel(QStringLiteral("姓名："), Body()));
     card->addWidget(RzEd_CardName);
     card->addWidget(new QLabel(QStringLiteral("卡号："), Body()));
@@ -125,6 +129,7 @@ TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
     card->addWidget(new QLabel(QStringLiteral("可用积分："), Body()));
     card->addWidget(RzEd_Score);
     card->addWidget(RzBit_TZ);
+    card->addWidget(RzBit_ReportSet);
     lay->addLayout(card);
 
     DBGridEh1 = new DBGridEh(Body());
@@ -148,6 +153,7 @@ TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
     connect(RzBit_Query, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_QueryClick);
     connect(RzBit_CXRY, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_CXRYClick);
     connect(RzBit_TZ, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_TZClick);
+    connect(RzBit_ReportSet, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_ReportSetClick);
     connect(DBGridEh1, &DBGridEh::currentRowChanged, this, &TFrm_CZManage::ShowCard);
     resize(1000, 640);
 }
@@ -195,7 +201,12 @@ void TFrm_CZManage::Reopen()
 
 void TFrm_CZManage::RzBit_QueryClick()
 {
-    m_query = BuildQuery(RzDT_From->date(), RzDT_End->date(), ComboValue(RzCmb_OperMan), RzEd_QueryID->text().trimmed());
+    m_from = RzDT_From->date();
+    m_to = RzDT_End->date();
+    m_operator = ComboValue(RzCmb_OperMan);
+    m_operatorName = RzCmb_OperMan->currentText();
+    m_card = RzEd_QueryID->text().trimmed();
+    m_query = BuildQuery(m_from, m_to, m_operator, m_card);
     Reopen();
     if (DBGridEh1->RowCount() > 0)
         DBGridEh1->SetCurrentRow(0);
@@ -238,6 +249,21 @@ void TFrm_CZManage::RzBit_CXRYClick()
     Messages::Exec(dlg.get());
     if (dlg->Selected)
         RzEd_QueryID->setText(dlg->SelCodeID);
+}
+
+void TFrm_CZManage::RzBit_ReportSetClick()
+{
+    // The recharge report of the same rows: the definition takes literal conditions.
+    QString condition = RechargeCondition(m_from, m_to, m_operator)
+                      + QStringLiteral(" and b.memberKind<>%1").arg(int(cards::DiscountCard));
+    if (!m_card.isEmpty())
+        condition += QStringLiteral(" and a.cardID='%1'").arg(QuotedSql(m_card));
+    OpenReportSet(this, DBGridEh1->RowCount() > 0,
+                  {QStringLiteral("T_PayMoney"), QStringLiteral("T_CardPutMoney a ,T_MemberInfo b"), QStringLiteral(" "),
+                   condition, QStringLiteral("会员充值信息汇总"),
+                   QStringLiteral("充值时间 从：%1到%2  操作人员：%3")
+                       .arg(m_from.toString(QStringLiteral("yyyy-MM-dd")), m_to.toString(QStringLiteral("yyyy-MM-dd")),
+                            m_operatorName)});
 }
 
 void TFrm_CZManage::RzBit_TZClick()

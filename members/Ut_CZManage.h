@@ -5,6 +5,7 @@
 #include "core/DialogUnit.h"
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QVariantList>
 
 class DBGridEh;
@@ -43,6 +44,7 @@ public:
     QLabel *RzLab_Money = nullptr;
     QLabel *RzLabel6 = nullptr;
     QPushButton *RzBit_TZ = nullptr;
+    QPushButton *RzBit_ReportSet = nullptr;
     DBGridEh *DBGridEh1 = nullptr;
 
     // Opening: operator list, last month, empty list. Runs once.
@@ -52,6 +54,8 @@ public slots:
     void RzBit_QueryClick();
     void RzBit_CXRYClick();
     void RzBit_TZClick();
+    // The recharge report (preview, print, Excel) of the rows of the last query.
+    void RzBit_ReportSetClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -62,6 +66,9 @@ private:
     void ShowCard();
 
     ListQuery m_query;
+    // The filters of the last query, for the report of its rows.
+    QDate m_from, m_to;
+    QString m_operator, m_operatorName, m_card;
     bool m_shown = false;
     bool m_reopening = false;
     // The card of the current row, as read for the card panel.

@@ -11,6 +11,7 @@
 #include "members/Ut_CardCostTZ.h"
 #include "members/Ut_DiscToCostCard.h"
 #include "members/Ut_HYManage.h"
+#include "reports/Ut_ReportSet.h"
 #include "platform/db/RowCache.h"
 
 #include <QComboBox>
@@ -243,6 +244,37 @@ TEST_F(TransferScreensTest, RecordsLoadInChunksWithFootersFromTheDatabase)
     for (int row = 0; row < s.DBGridEh1->RowCount(); ++row)
         ids.insert(int(s.DBGridEh1->Value(row, "ID").asInt()));
     EXPECT_EQ(ids.size(), total);
+}
+
+// The records of the last query go to the recharge report as they are listed: a card
+// typed with a quote is taken literally.
+TEST_F(TransferScreensTest, RecordsOpenTheRechargeReportOfTheListedRows)
+{
+    AddMember({.card = "10'1", .name = "王五", .style = "02"});
+    AddMember({.card = "1002", .name = "赵六", .style = "02"});
+    const QString at = Clock::now().date().toString("yyyy-MM-dd") + QStringLiteral(" 09:00:00");
+    for (const char *card : {"10'1", "1002"})
+        db().exec("insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CurScore,CheapMoney,PayDate,UserMan) "
+                  "values(?,100,120,10,20,?,'admin')",
+                  {QString::fromUtf8(card), at});
+    TFrm_CZManage s;
+    s.show();
+    int rows = -1;
+    messages.dialogs[QStringLiteral("TFrm_ReportSet")] = [&](QDialog *d) {
+        auto *set = static_cast<TFrm_ReportSet *>(d);
+        set->FormShow();
+        rows = set->DBGridEh1->RowCount();
+        return int(QDialog::Rejected);
+    };
+    s.RzBit_ReportSet->click();   // nothing listed yet
+    EXPECT_EQ(rows, -1);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("报表数据为空，请先选择然后进行设置！"));
+
+    s.RzEd_QueryID->setText(QStringLiteral("10'1"));
+    s.RzBit_Query->click();
+    ASSERT_EQ(s.DBGridEh1->RowCount(), 1);
+    s.RzBit_ReportSet->click();
+    EXPECT_EQ(rows, 1);
 }
 
 } // namespace
