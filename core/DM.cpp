@@ -2,11 +2,14 @@
 #include "Messages.h"
 #include "OperationLog.h"
 #include "Routines.h"
+#include "WorkProgress.h"
 #include "platform/db/Maintenance.h"
 
 #include "BuildConfig.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
 
 QString ConnectionString;
 QString AppPath;
@@ -28,6 +31,32 @@ db::Database &Db()
 {
     return frm_DM->Db();
 }
+
+namespace {
+
+// The upgrade of a large older file builds indexes for seconds: a program with windows
+// says what it is doing meanwhile instead of looking frozen.
+void UpgradeShowingProgress(db::Database &d)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        UpgradeSchema(d);
+        return;
+    }
+    WorkProgress work(nullptr, QStringLiteral("正在升级数据库，请稍候……"));
+    work.Dialog()->setRange(0, 0);
+    const db::MaintenanceResult r = work.Run([&d](const db::Progress &) {
+        try {
+            UpgradeSchema(d);
+            return db::MaintenanceResult{true, {}};
+        } catch (const db::DbError &e) {
+            return db::MaintenanceResult{false, e.text()};
+        }
+    });
+    if (!r.ok)
+        throw db::DbError(r.error);
+}
+
+} // namespace
 
 Tfrm_DM::Tfrm_DM(const QString &appPath)
 {
@@ -67,7 +96,8 @@ void Tfrm_DM::OpenConnection()
         m_db.close();
         throw;
     }
-    UpgradeSchema(m_db);
+    if (SchemaVersion(m_db) < kSchemaVersion)
+        UpgradeShowingProgress(m_db);
     db::registerConnection(ConnectionString, &m_db);
 }
 

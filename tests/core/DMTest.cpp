@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 #include "core/Routines.h"
 
+#include <QApplication>
 #include <QFile>
 
 class DMTest : public KelvoTest {};
@@ -117,7 +118,12 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
         "DROP INDEX IX_MemberInfo_birthday; PRAGMA user_version = 0;"));
     EXPECT_THROW(db().query(QStringLiteral("select ExitCostID from T_MemberCostInfo")), db::DbError);
 
+    // The upgrade runs while the window system keeps being served (its progress dialog
+    // stays painted): an event posted before the restart is handled during it.
+    bool servedDuringUpgrade = false;
+    QMetaObject::invokeMethod(qApp, [&] { servedDuringUpgrade = true; }, Qt::QueuedConnection);
     Restart();
+    EXPECT_TRUE(servedDuringUpgrade);
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
     EXPECT_EQ(db().querySqlite(QStringLiteral("select name from sqlite_master where name='IX_MemberInfo_birthday'")).rowCount(), 1);
     const db::Result r = db().query(QStringLiteral("select CostMoney,ExitCostID from T_MemberCostInfo"));
