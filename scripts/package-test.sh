@@ -27,6 +27,12 @@ echo "depends: $depends"
 for p in libqt6widgets6 libsqlcipher0 libcups2 qt6-qpa-plugins fonts-noto-cjk; do
   grep -q "$p" <<<"$depends" || fail "dependency $p not declared"
 done
+# Debian's own checks: errors fail, warnings (no manual page) are only shown.
+if command -v lintian >/dev/null; then
+  report=$(lintian --allow-root "$deb" 2>&1 || true)
+  [ -n "$report" ] && echo "$report"
+  grep -q '^E:' <<<"$report" && fail "lintian reports errors"
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate packaging/kelvo.desktop || fail "desktop entry"
 fi
