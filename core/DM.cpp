@@ -163,15 +163,14 @@ bool Tfrm_DM::WriteLog(const QString &text)
 
 int SchemaVersion(db::Database &d)
 {
-    const db::Result r = d.querySqlite(QStringLiteral("PRAGMA main.user_version"));
-    return r.rowCount() ? int(r.value(0, 0).asInt()) : 0;
+    return d.schemaVersion();
 }
 
 namespace {
 
 bool HasColumn(db::Database &d, const QString &table, const QString &column)
 {
-    const db::Result r = d.querySqlite(QStringLiteral("PRAGMA main.table_info(%1)").arg(table));
+    const db::Result r = d.queryNative(QStringLiteral("PRAGMA main.table_info(%1)").arg(table));
     for (int row = 0; row < r.rowCount(); ++row)
         if (r.value(row, QStringLiteral("name")).asString().compare(column, Qt::CaseInsensitive) == 0)
             return true;

@@ -115,6 +115,8 @@ CREATE INDEX IX_ScoreExGoods_CardID ON T_ScoreExGoods (CardID);
 CREATE INDEX IX_ScoreExGoods_ExDate ON T_ScoreExGoods (ExDate);
 
 -- ---- carts of the sale, return and exchange screens ------------------------------
+-- On a server every counter has its own cart:
+-- private to each connection: T_SaleGoodsTemp T_ScoreExGoodsTemp
 
 CREATE TABLE T_SaleGoodsTemp (
     ID             INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "JetSql.h"
+#include "PgSession.h"
 
 #include <QFileInfo>
 #include <charconv>
@@ -182,8 +183,46 @@ void Database::open(const QString &path, const QString &password, bool create)
     m_path = path;
 }
 
+bool Database::isServerUrl(const QString &text)
+{
+    return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"));
+}
+
+void Database::openServer(const QString &url)
+{
+    close();
+    auto session = std::make_unique<PgSession>(url);
+    m_pg = std::move(session);
+    m_path = url;
+}
+
+void Database::requireFile(const QString &what) const
+{
+    if (m_pg)
+        throw DbError(QStringLiteral("%1只能用于本机数据库文件，不能用于数据库服务器").arg(what));
+}
+
+int Database::schemaVersion()
+{
+    const Result r = m_pg ? m_pg->run(QStringLiteral("SELECT user_version FROM kelvo_meta"), {}, QString(), {}, nullptr)
+                          : queryNative(QStringLiteral("PRAGMA main.user_version"));
+    return r.rowCount() ? int(r.value(0, 0).asInt()) : 0;
+}
+
+void Database::lockSeries(const QString &series)
+{
+    if (m_pg)
+        m_pg->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {series}, QString(), {}, nullptr);
+}
+
 void Database::checkWritable()
 {
+    if (m_pg) {
+        const Result r = m_pg->run(QStringLiteral("SELECT current_setting('transaction_read_only')"), {}, QString(), {}, nullptr);
+        if (r.value(0, 0).asString() == QLatin1String("on"))
+            throw NotWritableError(QStringLiteral("数据库服务器只允许读取，程序无法保存任何数据：\n%1").arg(m_path));
+        return;
+    }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
     // Rewriting the header field with its own value writes page 1 to the rollback
@@ -219,6 +258,13 @@ void Database::checkWritable()
 
 void Database::close()
 {
+    if (m_pg) {
+        m_pg.reset();
+        m_txDepth = 0;
+        m_txFailed = false;
+        m_translations.clear();
+        return;
+    }
     if (!m_db)
         return;
     for (Stmt *s : std::as_const(m_statements)) {
@@ -232,16 +278,29 @@ void Database::close()
     m_txFailed = false;
 }
 
-QString Database::translate(const QString &jetSql)
+const jet::Translation &Database::translation(const QString &jetSql)
 {
     auto it = m_translations.constFind(jetSql);
     if (it != m_translations.constEnd())
         return *it;
-    const QString sql = jet::translate(jetSql);
+    jet::Translation t = jet::translate(jetSql, dialect());
     if (m_translations.size() > 4000)
         m_translations.clear();
-    m_translations.insert(jetSql, sql);
-    return sql;
+    return *m_translations.insert(jetSql, std::move(t));
+}
+
+QString Database::translate(const QString &jetSql)
+{
+    return translation(jetSql).sql;
+}
+
+QVariantList Database::withClock(const QString &nativeSql, const QVariantList &params) const
+{
+    if (!nativeSql.contains(QStringLiteral("$%1 AS timestamp(0))").arg(params.size() + 1)))
+        return params;
+    QVariantList all = params;
+    all << jet::clockNow().toString(QString::fromLatin1(kDateFormat));
+    return all;
 }
 
 void Database::fail(const QString &what, const QString &jetSql)
@@ -342,17 +401,31 @@ QVariant columnValue(sqlite3_stmt *stmt, int c)
 
 Result Database::query(const QString &jetSql, const QVariantList &params)
 {
+    if (m_pg) {
+        const jet::Translation &t = translation(jetSql);
+        return m_pg->run(t.sql, withClock(t.sql, params), jetSql, t.spellings, nullptr);
+    }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
     return run(translate(jetSql), params, jetSql, {});
 }
 
-Result Database::querySqlite(const QString &sqliteSql, const QVariantList &params,
+Result Database::queryNative(const QString &nativeSql, const QVariantList &params,
                              const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {
+    if (m_pg) {
+        // The spellings of the statement this one wraps, when it is a translation.
+        QHash<QString, QString> spellings;
+        for (const jet::Translation &t : std::as_const(m_translations))
+            if (!t.spellings.isEmpty() && nativeSql.contains(t.sql)) {
+                spellings = t.spellings;
+                break;
+            }
+        return m_pg->run(nativeSql, withClock(nativeSql, params), nativeSql, spellings, nullptr, eachRow);
+    }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
-    return run(sqliteSql, params, sqliteSql, eachRow);
+    return run(nativeSql, params, nativeSql, eachRow);
 }
 
 Result Database::run(const QString &sql, const QVariantList &params, const QString &shownSql,
@@ -392,6 +465,12 @@ Result Database::run(const QString &sql, const QVariantList &params, const QStri
 
 int Database::exec(const QString &jetSql, const QVariantList &params)
 {
+    if (m_pg) {
+        const jet::Translation &t = translation(jetSql);
+        int changed = 0;
+        m_pg->run(t.sql, withClock(t.sql, params), jetSql, {}, &changed);
+        return changed;
+    }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
     const QString sql = translate(jetSql);
@@ -412,12 +491,19 @@ int Database::exec(const QString &jetSql, const QVariantList &params)
     return sqlite3_changes(m_db);
 }
 
-void Database::execScript(const QString &sqliteScript)
+void Database::execScript(const QString &nativeScript)
 {
+    if (m_pg) {
+        m_pg->execScript(nativeScript);
+        if (nativeScript.contains(QLatin1String("CREATE"), Qt::CaseInsensitive)
+            || nativeScript.contains(QLatin1String("ALTER"), Qt::CaseInsensitive))
+            m_pg->loadCatalog();
+        return;
+    }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sqliteScript.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(m_db, nativeScript.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString text = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         throw DbError(text);
@@ -426,13 +512,15 @@ void Database::execScript(const QString &sqliteScript)
 
 qint64 Database::lastInsertId() const
 {
+    if (m_pg)
+        return m_pg->lastInsertId();
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 void Database::begin()
 {
     if (m_txDepth == 0) {
-        execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        execScript(m_pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         m_txFailed = false;
     }
     ++m_txDepth;
@@ -460,6 +548,8 @@ void Database::rollback()
     if (--m_txDepth > 0)
         return;
     m_txFailed = false;
+    if (m_pg)
+        m_pg->execScript(QStringLiteral("ROLLBACK"));
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The database engine: one SQLCipher file opened with its password, spoken to in
-// the Jet SQL dialect. Every statement passes through the Jet translator (cached per
-// statement text); results come back in memory.
+// The database engine: one SQLCipher file opened with its password, or a PostgreSQL
+// server shared by several counters, spoken to in the Jet SQL dialect. Every statement
+// passes through the Jet translator (cached per statement text) into the engine's own
+// dialect; results come back in memory and read the same from both engines.
+
+#include "JetTranslator.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +19,8 @@
 struct sqlite3;
 
 namespace db {
+
+class PgSession;
 
 // Every failure of the engine: open, translate, prepare, step. The text never holds
 // the database password.
@@ -100,23 +105,39 @@ public:
     // ("数据库文件不存在", wrong password, damaged or empty file) and leaves the object
     // closed. Only with create may the file be new or hold no table yet.
     void open(const QString &path, const QString &password, bool create = false);
+    // Connects to a database on a PostgreSQL server made by `kelvo-admin initdb`: a
+    // postgresql:// URL or libpq key=value words, the password never among them (it
+    // comes from ~/.pgpass or the file PGPASSFILE names). Throws DbError.
+    void openServer(const QString &url);
+    static bool isServerUrl(const QString &text);
+    Dialect dialect() const { return m_pg ? Dialect::Postgres : Dialect::Sqlite; }
     // Tries a write (rolled back, the file stays as it was) so that a file that can be
     // read but not written fails here and not at the first sale. Throws NotWritableError.
     void checkWritable();
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     QString path() const { return m_path; }
 
     Result query(const QString &jetSql, const QVariantList &params = {});
-    // A select already in SQLite's dialect (a translated statement wrapped by the
-    // caller). With `eachRow` the rows are handed over one by one instead of kept, and
-    // stepping stops when it returns false; the result then holds the columns only.
-    Result querySqlite(const QString &sqliteSql, const QVariantList &params = {},
+    // A select already in the engine's dialect (a translated statement wrapped by the
+    // caller, with the translation's parameters). With `eachRow` the rows are handed over
+    // one by one instead of kept, and stepping stops when it returns false; the result
+    // then holds the columns only.
+    Result queryNative(const QString &nativeSql, const QVariantList &params = {},
                        const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
     int exec(const QString &jetSql, const QVariantList &params = {});   // rows changed
-    // Runs a script of statements in the SQLite dialect itself (schema, seed).
-    void execScript(const QString &sqliteScript);
+    // Runs a script of statements in the engine's dialect itself (schema, seed).
+    void execScript(const QString &nativeScript);
     qint64 lastInsertId() const;
+
+    // The schema version the file or server database holds (the program upgrades older
+    // files at open).
+    int schemaVersion();
+
+    // Inside a transaction: concurrent writers that take numbers of the same series wait
+    // for each other until the transaction ends, so that a number read as free stays free.
+    // Nothing to do on the file, whose write transactions exclude each other anyway.
+    void lockSeries(const QString &series);
 
     // Nested begin/commit are counted; only the outermost really commits. A rollback
     // anywhere rolls back the whole outer transaction.
@@ -125,10 +146,15 @@ public:
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
 
+    // The file's SQLite handle; nullptr on a server.
     sqlite3 *handle() const { return m_db; }
 
-    // The translated SQLite text of a Jet statement (cached); throws DbError.
+    // The translated text of a Jet statement in the engine's dialect (cached); throws
+    // DbError. On a server a statement that reads the clock takes it as one more
+    // parameter after its own, which queryNative() binds.
     QString translate(const QString &jetSql);
+    // Throws a DbError saying that `what` needs the database file, when on a server.
+    void requireFile(const QString &what) const;
 
 private:
     struct Stmt;
@@ -137,11 +163,15 @@ private:
                const std::function<bool(const QVector<QVariant> &)> &eachRow);
     [[noreturn]] void fail(const QString &what, const QString &jetSql);
 
+    const jet::Translation &translation(const QString &jetSql);
+    QVariantList withClock(const QString &nativeSql, const QVariantList &params) const;
+
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<PgSession> m_pg;
     QString m_path;
     int m_txDepth = 0;
     bool m_txFailed = false;
-    QHash<QString, QString> m_translations;
+    QHash<QString, jet::Translation> m_translations;
     QHash<QString, Stmt *> m_statements;
 };
 

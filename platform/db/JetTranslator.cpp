@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -52,6 +53,30 @@ QString sqlString(const QString &v)
     QString s = v;
     s.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+// PostgreSQL folds unquoted names to lower case; a name that needs quotes is quoted in
+// lower case too, so that Jet's case-blind names still meet.
+QString pgName(const QString &name, bool bracketed)
+{
+    static const QSet<QString> keywords = {
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "both", "case", "cast",
+        "check", "collate", "column", "constraint", "create", "current_catalog", "current_date", "current_role",
+        "current_time", "current_timestamp", "current_user", "default", "deferrable", "desc", "distinct", "do",
+        "else", "end", "except", "false", "fetch", "for", "foreign", "from", "grant", "group", "having", "in",
+        "initially", "intersect", "into", "lateral", "leading", "limit", "localtime", "localtimestamp", "not",
+        "null", "offset", "on", "only", "or", "order", "placing", "primary", "references", "returning", "select",
+        "session_user", "some", "symmetric", "table", "then", "to", "trailing", "true", "union", "unique", "user",
+        "using", "variadic", "when", "where", "window", "with", "authorization", "binary", "collation",
+        "concurrently", "cross", "current_schema", "freeze", "full", "ilike", "inner", "is", "isnull", "join",
+        "left", "like", "natural", "notnull", "outer", "overlaps", "right", "similar", "tablesample", "verbose"};
+    const QString lower = name.toLower();
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (!bracketed && !keywords.contains(lower) && plain.match(lower).hasMatch())
+        return lower;
+    QString q = lower;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 QString sqlName(const QString &name, bool bracketed)
@@ -110,7 +135,17 @@ QString flipComparison(const QString &op)
 
 class Translator {
 public:
-    explicit Translator(const QString &sql) : m_sql(sql), m_toks(tokenize(sql)) {}
+    Translator(const QString &sql, Dialect dialect)
+        : m_sql(sql), m_toks(tokenize(sql)), m_pg(dialect == Dialect::Postgres)
+    {
+        for (const Token &t : m_toks)
+            if (t.kind == Tok::Param)
+                ++m_paramCount;
+    }
+
+    // Output names as the statement wrote them, by the lower-case name the server gives.
+    QHash<QString, QString> spellings;
+    bool usesNow = false;
 
     QString statement()
     {
@@ -137,6 +172,10 @@ private:
     std::vector<Token> m_toks;
     size_t m_i = 0;
     int m_nesting = 0;
+    const bool m_pg;
+    int m_paramCount = 0;
+    int m_paramNo = 0;
+    int m_derivedNo = 0;
 
     const Token &cur() const { return m_toks[m_i]; }
     const Token &peek(int k = 1) const { return m_toks[std::min(m_i + k, m_toks.size() - 1)]; }
@@ -204,9 +243,19 @@ private:
     {
         if (!isName(cur()))
             fail(QStringLiteral("此处应为名称"));
-        const QString s = sqlName(cur().text, cur().kind == Tok::Bracket);
+        const QString s = m_pg ? pgName(cur().text, cur().kind == Tok::Bracket)
+                               : sqlName(cur().text, cur().kind == Tok::Bracket);
         advance();
         return s;
+    }
+
+    // An output name: quoted on the server so that it keeps its spelling in the result.
+    QString outputName(const QString &written)
+    {
+        if (!m_pg)
+            return sqlName(written, true);
+        spellings.insert(written.toLower(), written);
+        return pgName(written, true);
     }
 
     // ---- statements ---------------------------------------------------------
@@ -327,15 +376,16 @@ private:
             out += QStringLiteral(" AS ") + aliasName();
         } else if (e->kind != Node::Column) {
             // Jet names an unnamed expression Expr1000, Expr1001, ...
-            out += QStringLiteral(" AS Expr%1").arg(exprNo++);
+            const QString alias = QStringLiteral("Expr%1").arg(exprNo++);
+            out += QStringLiteral(" AS ") + (m_pg ? outputName(alias) : alias);
         }
         return out;
     }
 
     QString aliasName()
     {
-        if (cur().kind == Tok::String) {
-            const QString s = sqlName(cur().text, true);
+        if (cur().kind == Tok::String || (m_pg && isName(cur()))) {
+            const QString s = outputName(cur().text);
             advance();
             return s;
         }
@@ -385,10 +435,12 @@ private:
     QString tableItem()
     {
         QString out;
+        bool derived = false;
         if (isSymbol("(")) {
             advance();
             const Nesting nested(*this);
-            if (isWord("select"))
+            derived = isWord("select");
+            if (derived)
                 out = QLatin1Char('(') + selectCompound() + QLatin1Char(')');
             else
                 out = QLatin1Char('(') + joinedTables() + QLatin1Char(')');
@@ -401,6 +453,8 @@ private:
             out += QStringLiteral(" AS ") + name();
         } else if (isName(cur())) {
             out += QStringLiteral(" AS ") + name();
+        } else if (m_pg && derived) {
+            out += QStringLiteral(" AS derived%1").arg(++m_derivedNo);   // the server wants a name
         }
         return out;
     }
@@ -701,7 +755,7 @@ private:
         }
         case Tok::Param:
             advance();
-            return node(Node::Param, QStringLiteral("?"));
+            return node(Node::Param, m_pg ? QStringLiteral("$%1").arg(++m_paramNo) : QStringLiteral("?"));
         case Tok::Symbol:
             if (t.text == QLatin1String("(")) {
                 advance();
@@ -862,9 +916,11 @@ private:
     static bool isColumn(const NodeP &n) { return n->kind == Node::Column; }
 
     // Neither side a column: the comparison would use BINARY; Jet compares text
-    // case-insensitively.
-    static QString collated(const NodeP &l, const std::vector<NodeP> &others, const QString &lsql)
+    // case-insensitively. (On the server the text columns ignore case themselves.)
+    QString collated(const NodeP &l, const std::vector<NodeP> &others, const QString &lsql) const
     {
+        if (m_pg)
+            return lsql;
         auto plain = [](const NodeP &x) {
             return isColumn(x) || x->kind == Node::Number || x->kind == Node::Null || x->kind == Node::Bool;
         };
@@ -962,6 +1018,9 @@ private:
         case Node::IsNull:
             return QStringLiteral("(%1 IS %2NULL)").arg(render(n->kids[0]), n->negated ? QStringLiteral("NOT ") : QString());
         case Node::Like:
+            if (m_pg)
+                return QStringLiteral("(%1jet_like(%2, %3))")
+                    .arg(n->negated ? QStringLiteral("NOT ") : QString(), asText(n->kids[0]), asText(n->kids[1]));
             // like(pattern, value) is Jet's LIKE, registered on the connection.
             return QStringLiteral("(%1%2 LIKE %3)")
                 .arg(n->negated ? QStringLiteral("NOT ") : QString(), render(n->kids[0]), render(n->kids[1]));
@@ -998,8 +1057,53 @@ private:
         return {};
     }
 
+    // An argument of the server's Jet functions, which take texts and read them as Jet does.
+    QString asText(const NodeP &n) { return QStringLiteral("(%1)::text").arg(render(n)); }
+
+    // The server's CASE wants one type for both branches: a text literal against anything
+    // else makes both texts.
+    QString pgIif(const NodeP &n)
+    {
+        const NodeP &a = n->kids[1], &b = n->kids[2];
+        auto text = [](const NodeP &x) { return x->kind == Node::String; };
+        auto free = [](const NodeP &x) { return x->kind == Node::String || x->kind == Node::Null; };
+        const bool mixed = (text(a) && !free(b)) || (text(b) && !free(a));
+        return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)")
+            .arg(render(n->kids[0]), mixed ? asText(a) : render(a), mixed ? asText(b) : render(b));
+    }
+
+    QString pgCall(const NodeP &n)
+    {
+        static const QSet<QString> native = {"sum", "avg", "min", "max", "count", "abs"};
+        const QString distinct = n->negated ? QStringLiteral("DISTINCT ") : QString();
+        QStringList args;
+        if (native.contains(n->text)) {
+            for (const NodeP &k : n->kids)
+                args << render(k);
+            return n->text + QLatin1Char('(') + distinct + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        // The program's clock rides along as one more parameter.
+        const QString now = QStringLiteral("CAST($%1 AS timestamp(0))").arg(m_paramCount + 1);
+        if (n->text == QLatin1String("now")) {
+            usesNow = true;
+            return now;
+        }
+        if (n->text == QLatin1String("jet_date")) {
+            usesNow = true;
+            return QStringLiteral("date_trunc('day', %1)").arg(now);
+        }
+        for (const NodeP &k : n->kids)
+            args << asText(k);
+        const QString fn = n->text.startsWith(QLatin1String("jet_")) ? n->text : QStringLiteral("jet_") + n->text;
+        return fn + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
     QString emitCall(const NodeP &n)
     {
+        if (m_pg && n->text == QLatin1String("#iif"))
+            return pgIif(n);
+        if (m_pg)
+            return pgCall(n);
         QStringList args;
         for (const NodeP &k : n->kids)
             args << render(k);
@@ -1027,6 +1131,8 @@ private:
             }
             return QStringLiteral("(%1 %2 %3)").arg(collated(l, {r}, render(l)), op, render(r));
         }
+        if (m_pg)
+            return pgArithmetic(op, l, r);
         const QString a = render(l), b = render(r);
         if (op == QLatin1String("AND") || op == QLatin1String("OR"))
             return QStringLiteral("(%1 %2 %3)").arg(a, op, b);
@@ -1051,14 +1157,56 @@ private:
             return QStringLiteral("jet_pow(%1, %2)").arg(a, b);
         fail(QStringLiteral("运算符 %1 无法转换").arg(op));
     }
+
+    // On the server jet_add has one version per pair of operand types (numbers, texts,
+    // moments); a literal text or Null is typed so that the choice is never ambiguous.
+    QString typedOperand(const NodeP &n)
+    {
+        if (n->kind == Node::String || n->kind == Node::Null)
+            return QStringLiteral("%1::text").arg(render(n));
+        return render(n);
+    }
+
+    QString pgArithmetic(const QString &op, const NodeP &l, const NodeP &r)
+    {
+        const QString a = render(l), b = render(r);
+        if (op == QLatin1String("AND") || op == QLatin1String("OR"))
+            return QStringLiteral("(%1 %2 %3)").arg(a, op, b);
+        if (op == QLatin1String("+")) {
+            if (l->kind == Node::Number && r->kind == Node::Number)
+                return QStringLiteral("(%1 + %2)").arg(a, b);
+            if (l->kind == Node::String && r->kind == Node::String)
+                return QStringLiteral("(%1 || %2)").arg(a, b);
+            return QStringLiteral("jet_add(%1, %2)").arg(typedOperand(l), typedOperand(r));
+        }
+        if (op == QLatin1String("-") || op == QLatin1String("*"))
+            return QStringLiteral("(%1 %2 %3)").arg(a, op, b);
+        if (op == QLatin1String("/"))
+            return QStringLiteral("(%1 * 1.0 / NULLIF(%2, 0))").arg(a, b);
+        static const QHash<QString, QString> calls = {{"&", "jet_concat"}, {"MOD", "jet_mod"},
+                                                      {"\\", "jet_intdiv"}, {"^", "jet_pow"}};
+        if (calls.contains(op))
+            return QStringLiteral("%1(%2, %3)").arg(calls.value(op), asText(l), asText(r));
+        fail(QStringLiteral("运算符 %1 无法转换").arg(op));
+    }
 };
 
 } // namespace
 
 QString translate(const QString &jetSql)
 {
-    Translator t(jetSql);
+    Translator t(jetSql, Dialect::Sqlite);
     return t.statement();
+}
+
+Translation translate(const QString &jetSql, Dialect dialect)
+{
+    Translator t(jetSql, dialect);
+    Translation out;
+    out.sql = t.statement();
+    out.usesNow = t.usesNow;
+    out.spellings = t.spellings;
+    return out;
 }
 
 } // namespace db::jet

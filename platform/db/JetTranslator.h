@@ -1,10 +1,17 @@
 #pragma once
-// Jet SQL statement to SQLite SQL: parses select / insert / update / delete into an
-// expression tree and writes it out in SQLite's dialect (see JetSql.h for the choices).
+// Jet SQL statement to the engine's SQL: parses select / insert / update / delete into an
+// expression tree and writes it out in SQLite's dialect (see JetSql.h for the choices) or
+// in PostgreSQL's, where the Jet functions are the server-side jet_* functions that
+// `kelvo-admin initdb` installs.
 
+#include <QHash>
 #include <QString>
 
-namespace db::jet {
+namespace db {
+
+enum class Dialect { Sqlite, Postgres };
+
+namespace jet {
 
 // Levels of brackets, sub-selects and NOT / sign runs a statement may nest, and the
 // depth of one expression's tree (SQLite's own limit). Real statements stay far below;
@@ -16,4 +23,16 @@ constexpr int kMaxExpressionDepth = 1000;
 // statement uses a construct that has no faithful translation, or nests too deeply.
 QString translate(const QString &jetSql);
 
-} // namespace db::jet
+struct Translation {
+    QString sql;
+    // The statement reads the clock: the caller binds it as one parameter after the
+    // statement's own (PostgreSQL; SQLite calls its now() function).
+    bool usesNow = false;
+    // Output names as written, by their lower-case form (PostgreSQL).
+    QHash<QString, QString> spellings;
+};
+
+Translation translate(const QString &jetSql, Dialect dialect);
+
+} // namespace jet
+} // namespace db

@@ -6,9 +6,11 @@ namespace db {
 
 namespace {
 
-QString quotedName(const QString &name)
+// A column of the statement's result, by name. The server folds the names it does not
+// find quoted to lower case, and the translator writes its output names so.
+QString quotedName(const QString &name, Dialect dialect)
 {
-    QString n = name;
+    QString n = dialect == Dialect::Postgres ? name.toLower() : name;
     return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
@@ -20,7 +22,7 @@ RowCache::RowCache(Database &db, const QString &jetSql, const QVariantList &para
     // A trailing ";" would end the sub-select early.
     while (m_sql.endsWith(QLatin1Char(';')) || m_sql.endsWith(QLatin1Char(' ')))
         m_sql.chop(1);
-    const Result none = m_db.querySqlite(orderedSql() + QStringLiteral(" LIMIT 0"), m_params);
+    const Result none = m_db.queryNative(orderedSql() + QStringLiteral(" LIMIT 0"), m_params);
     m_columns = none.m_columns;
     m_yesNo = none.m_yesNo;
 }
@@ -35,11 +37,11 @@ int RowCache::columnIndex(const QString &name) const
 
 QString RowCache::orderedSql() const
 {
-    QString sql = QStringLiteral("SELECT * FROM (%1)").arg(m_sql);
+    QString sql = QStringLiteral("SELECT * FROM (%1) AS listed").arg(m_sql);
     if (m_orderColumn < 0 || m_orderColumn >= m_columns.size())
         return sql;
     // The other columns break ties, so that chunks read apart agree on one order.
-    sql += QStringLiteral(" ORDER BY %1 %2").arg(quotedName(m_columns[m_orderColumn]),
+    sql += QStringLiteral(" ORDER BY %1 %2").arg(quotedName(m_columns[m_orderColumn], m_db.dialect()),
                                                  m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     for (int c = 0; c < m_columns.size(); ++c)
         if (c != m_orderColumn)
@@ -52,9 +54,8 @@ const Result &RowCache::chunk(int index)
     auto it = m_chunks.find(index);
     if (it != m_chunks.end())
         return it->second;
-    QVariantList params = m_params;
-    params << kChunkRows << qint64(index) * kChunkRows;
-    Result rows = m_db.querySqlite(orderedSql() + QStringLiteral(" LIMIT ? OFFSET ?"), params);
+    Result rows = m_db.queryNative(
+        orderedSql() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kChunkRows).arg(qint64(index) * kChunkRows), m_params);
     m_fetched += rows.rowCount();
     const int end = index * kChunkRows + rows.rowCount();
     if (rows.rowCount() < kChunkRows && (rows.rowCount() > 0 || index == 0))
@@ -87,8 +88,9 @@ void RowCache::readTotals(const QStringList &sumColumns)
 {
     QString select = QStringLiteral("count(*)");
     for (const QString &c : sumColumns)
-        select += QStringLiteral(",total(%1)").arg(quotedName(c));
-    const Result r = m_db.querySqlite(QStringLiteral("SELECT %1 FROM (%2)").arg(select, m_sql), m_params);
+        select += (m_db.dialect() == Dialect::Postgres ? QStringLiteral(",coalesce(sum(%1),0)") : QStringLiteral(",total(%1)"))
+                      .arg(quotedName(c, m_db.dialect()));
+    const Result r = m_db.queryNative(QStringLiteral("SELECT %1 FROM (%2) AS listed").arg(select, m_sql), m_params);
     m_total = int(r.value(0, 0).asInt());
     m_sums.clear();
     for (int i = 0; i < sumColumns.size(); ++i)
@@ -139,9 +141,8 @@ int RowCache::findRow(int from, const std::function<bool(const QVector<QVariant>
         from = 0;
     int row = from;
     int found = -1;
-    QVariantList params = m_params;
-    params << qint64(from);
-    m_db.querySqlite(orderedSql() + QStringLiteral(" LIMIT -1 OFFSET ?"), params, [&](const QVector<QVariant> &values) {
+    const QString rest = m_db.dialect() == Dialect::Postgres ? QStringLiteral(" OFFSET %1") : QStringLiteral(" LIMIT -1 OFFSET %1");
+    m_db.queryNative(orderedSql() + rest.arg(from), m_params, [&](const QVector<QVariant> &values) {
         if (match(values)) {
             found = row;
             return false;

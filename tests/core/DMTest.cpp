@@ -125,7 +125,7 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
     Restart();
     EXPECT_TRUE(servedDuringUpgrade);
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
-    EXPECT_EQ(db().querySqlite(QStringLiteral("select name from sqlite_master where name='IX_MemberInfo_birthday'")).rowCount(), 1);
+    EXPECT_EQ(db().queryNative(QStringLiteral("select name from sqlite_master where name='IX_MemberInfo_birthday'")).rowCount(), 1);
     const db::Result r = db().query(QStringLiteral("select CostMoney,ExitCostID from T_MemberCostInfo"));
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.value(0, 0).asFloat(), 5);

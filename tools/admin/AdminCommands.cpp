@@ -1,6 +1,7 @@
 #include "AdminCommands.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/PgSchema.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -27,6 +28,8 @@ QString resourceText(const QString &name)
 // it then reports the engine's own error.
 bool returnsColumns(db::Database &database, const QString &jetSql)
 {
+    if (database.dialect() == db::Dialect::Postgres)
+        return database.translate(jetSql).startsWith(QLatin1String("SELECT"));
     const QByteArray sql = database.translate(jetSql).toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(database.handle(), sql.constData(), sql.size(), &stmt, nullptr) != SQLITE_OK
@@ -92,10 +95,40 @@ void printErr(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+void open(db::Database &database, const QString &target, const QString &password)
+{
+    if (db::Database::isServerUrl(target))
+        database.openServer(target);
+    else
+        database.open(target, password);
+}
+
+namespace {
+
+// The server's database must be empty: initdb never touches tables it did not make.
+void createOnServer(db::Database &database, const QString &url, const QString &schema, const QString &seed)
+{
+    database.openServer(url);
+    if (database.queryNative(QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
+                                            "AND relkind = 'r'")).rowCount() > 0)
+        throw db::DbError(QStringLiteral("the database already holds tables; it is not overwritten"));
+    db::Transaction tx(database);
+    database.execScript(db::postgresJetFunctions());
+    database.execScript(db::postgresSchema(schema));
+    database.execScript(db::postgresSeed(seed));
+    tx.commit();
+}
+
+} // namespace
+
 void createDatabase(db::Database &database, const QString &path, const QString &password)
 {
     const QString schema = resourceText(QStringLiteral(":/data/schema.sql"));
     const QString seed = resourceText(QStringLiteral(":/data/seed.sql"));
+    if (db::Database::isServerUrl(path)) {
+        createOnServer(database, path, schema, seed);
+        return;
+    }
     try {
         database.open(path, password, true);
         db::Transaction tx(database);
@@ -111,7 +144,7 @@ void createDatabase(db::Database &database, const QString &path, const QString &
 
 int initDb(const QString &path, const QString &password)
 {
-    if (QFileInfo::exists(path)) {
+    if (!db::Database::isServerUrl(path) && QFileInfo::exists(path)) {
         printErr(QStringLiteral("%1 already exists; it is not overwritten").arg(path));
         return 1;
     }
@@ -129,7 +162,7 @@ int runSql(const QString &path, const QString &password, const QString &statemen
 {
     try {
         db::Database database;
-        database.open(path, password);
+        open(database, path, password);
         if (!returnsColumns(database, statement)) {
             printOut(QString::number(database.exec(statement)) + QLatin1Char('\n'));
             return 0;
@@ -150,8 +183,52 @@ int runSql(const QString &path, const QString &password, const QString &statemen
     }
 }
 
+namespace {
+
+// What the delivered schema promises, on a server: its version and its tables.
+int checkServer(const QString &url)
+{
+    db::Database database;
+    try {
+        database.openServer(url);
+    } catch (const db::DbError &e) {
+        printErr(e.text());
+        return 1;
+    }
+    try {
+        const Schema schema = deliveredSchema();
+        const int version = database.schemaVersion();
+        if (version != schema.version) {
+            printErr(QStringLiteral("%1 has schema version %2; this program needs version %3").arg(url).arg(version).arg(schema.version));
+            return 1;
+        }
+        const db::Result r = database.queryNative(QStringLiteral(
+            "SELECT relname FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relkind = 'r'"));
+        QStringList present;
+        for (int i = 0; i < r.rowCount(); ++i)
+            present << r.value(i, 0).asString();
+        QStringList missing;
+        for (const QString &table : schema.tables)
+            if (!present.contains(table, Qt::CaseInsensitive))
+                missing << table;
+        if (!missing.isEmpty()) {
+            printErr(QStringLiteral("%1 lacks tables the program needs: %2").arg(url, missing.join(QStringLiteral(", "))));
+            return 1;
+        }
+    } catch (const db::DbError &e) {
+        printErr(QStringLiteral("%1 is not a database of this program: %2").arg(url, e.text()));
+        return 1;
+    }
+    printOut(QStringLiteral("ok\n"));
+    return 0;
+}
+
+} // namespace
+
 int checkDb(const QString &path, const QString &password)
 {
+    if (db::Database::isServerUrl(path))
+        return checkServer(path);
     const QFileInfo info(path);
     if (!info.exists()) {
         printErr(QStringLiteral("%1 does not exist").arg(path));

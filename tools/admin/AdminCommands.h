@@ -11,10 +11,14 @@ class Database;
 
 namespace admin {
 
-// Creates a delivered database (schema and seed rows, one transaction). Refuses an
-// existing file.
+// Creates a delivered database (schema and seed rows, one transaction) in a file or in
+// an empty database on a server (a postgresql:// URL). Refuses an existing file and a
+// server database that holds tables.
 int initDb(const QString &path, const QString &password);
-// Creates the file as initDb does and leaves it open in db; throws db::DbError.
+// Opens a file with its password, or a server's database by its postgresql:// URL.
+void open(db::Database &database, const QString &target, const QString &password);
+// Creates the file (or fills an empty server database) as initDb does and leaves it
+// open in db; throws db::DbError.
 void createDatabase(db::Database &db, const QString &path, const QString &password);
 
 // Runs one Jet statement: a select prints a tab-separated table, anything else the

@@ -7,6 +7,8 @@
 //   kelvo-admin backup FILE TARGET
 //   kelvo-admin restore FILE SOURCE
 //
+// FILE may also be a postgresql:// URL of a server's database (initdb, sql, check, demo);
+// its password comes from ~/.pgpass, never the command line.
 // Every command takes --password P (default: the password compiled into the program).
 
 #include "AdminCommands.h"

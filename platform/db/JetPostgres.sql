@@ -1,0 +1,354 @@
+-- The Jet functions on a PostgreSQL server, installed by `kelvo-admin initdb` before the
+-- tables. The translator passes every argument as text (the file's functions read their
+-- arguments the same way, whatever their type), except jet_add, whose versions follow
+-- the operand types as Jet's "+" does.
+
+CREATE EXTENSION IF NOT EXISTS citext;
+
+-- Yes/No: a small integer the client reads as "True"/"False".
+CREATE DOMAIN yesno AS smallint;
+
+-- "yyyy-M-d[ H:m[:s]]" (or / . between the date parts); a day past the end of its month
+-- rolls over (2026-02-29 is 2026-03-01). Numbers are Jet date serials. Else Null.
+CREATE FUNCTION jet_ts(v text) RETURNS timestamp(0) LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    m text[];
+BEGIN
+    m := regexp_match(v, '^\s*(\d{1,4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?(?:\.\d*)?)?\s*$');
+    IF m IS NOT NULL THEN
+        IF m[2]::int NOT BETWEEN 1 AND 12 OR m[3]::int NOT BETWEEN 1 AND 31
+           OR coalesce(m[4], '0')::int > 23 OR coalesce(m[5], '0')::int > 59 OR coalesce(m[6], '0')::int > 59 THEN
+            RETURN NULL;
+        END IF;
+        RETURN make_timestamp(m[1]::int, m[2]::int, 1, 0, 0, 0)
+               + make_interval(days => m[3]::int - 1, hours => coalesce(m[4], '0')::int,
+                               mins => coalesce(m[5], '0')::int, secs => coalesce(m[6], '0')::int);
+    END IF;
+    IF v ~ '^\s*-?\d+(\.\d+)?\s*$' THEN
+        RETURN timestamp '1899-12-30' + make_interval(secs => round(v::float8 * 86400));
+    END IF;
+    RETURN NULL;
+EXCEPTION WHEN others THEN
+    RETURN NULL;
+END $$;
+
+CREATE FUNCTION jet_num(v text) RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF v ~* '^\s*true\s*$' THEN RETURN -1; END IF;
+    IF v ~* '^\s*false\s*$' THEN RETURN 0; END IF;
+    IF v ~ '^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$' THEN RETURN v::float8; END IF;
+    RETURN NULL;
+END $$;
+
+CREATE FUNCTION jet_cdbl(v text) RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n float8 := jet_num(v);
+BEGIN
+    IF n IS NULL THEN
+        RAISE EXCEPTION '类型不匹配: CDbl(''%'')', v;
+    END IF;
+    RETURN n;
+END $$;
+
+-- Banker's rounding, as CLng, CInt and Round do.
+CREATE FUNCTION jet_round(v text, places text DEFAULT '0') RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n float8 := jet_cdbl(v);
+    scale float8 := power(10, jet_cdbl(places)::int);
+    x float8 := n * scale;
+    r float8 := round(x);
+BEGIN
+    IF abs(x - trunc(x)) = 0.5 THEN
+        r := 2 * round(x / 2);
+    END IF;
+    RETURN r / scale;
+END $$;
+
+CREATE FUNCTION jet_clng(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT jet_round(v)::bigint $$;
+CREATE FUNCTION jet_cstr(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
+CREATE FUNCTION jet_length(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT char_length(v)::bigint $$;
+CREATE FUNCTION jet_trim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT btrim(v, ' ') $$;
+CREATE FUNCTION jet_ltrim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT ltrim(v, ' ') $$;
+CREATE FUNCTION jet_rtrim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rtrim(v, ' ') $$;
+CREATE FUNCTION jet_ucase(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(v) $$;
+CREATE FUNCTION jet_lcase(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT lower(v) $$;
+CREATE FUNCTION jet_substr(v text, start text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT substr(v, jet_clng(start)::int) $$;
+CREATE FUNCTION jet_substr(v text, start text, len text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT substr(v, jet_clng(start)::int, greatest(jet_clng(len)::int, 0)) $$;
+CREATE FUNCTION jet_right(v text, len text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT right(v, greatest(jet_clng(len)::int, 0)) $$;
+
+-- Position of x in v ignoring case; 0 when absent.
+CREATE FUNCTION jet_instr(v text, x text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT CASE WHEN x = '' THEN 1 ELSE strpos(lower(v), lower(x)) END::bigint $$;
+CREATE FUNCTION jet_instr(start text, v text, x text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    s int := jet_clng(start)::int;
+    p int;
+BEGIN
+    IF s < 1 THEN RAISE EXCEPTION 'instr: 起始位置无效'; END IF;
+    IF s > char_length(v) THEN RETURN 0; END IF;
+    IF x = '' THEN RETURN s; END IF;
+    p := strpos(lower(substr(v, s)), lower(x));
+    RETURN CASE WHEN p = 0 THEN 0 ELSE p + s - 1 END;
+END $$;
+
+-- "+": numbers add, texts concatenate, a moment plus a number moves by days, a numeric
+-- text plus a number adds, any other text plus a number concatenates.
+CREATE FUNCTION jet_add(a float8, b float8) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a + b $$;
+CREATE FUNCTION jet_add(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a || b $$;
+CREATE FUNCTION jet_add(a timestamp, b float8) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT a + make_interval(secs => round(b * 86400)) $$;
+CREATE FUNCTION jet_add(a float8, b timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT jet_add(b, a) $$;
+CREATE FUNCTION jet_add(a timestamp, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT to_char(a, 'YYYY-MM-DD HH24:MI:SS') || b $$;
+CREATE FUNCTION jet_add(a text, b timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT a || to_char(b, 'YYYY-MM-DD HH24:MI:SS') $$;
+CREATE FUNCTION jet_add(a text, b float8) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    m timestamp := CASE WHEN a ~ '^\s*\d{1,4}[-/.]' THEN jet_ts(a) END;
+    n float8 := jet_num(a);
+BEGIN
+    IF m IS NOT NULL THEN
+        RETURN to_char(jet_add(m, b), 'YYYY-MM-DD HH24:MI:SS');
+    END IF;
+    IF n IS NOT NULL THEN
+        RETURN (n + b)::text;
+    END IF;
+    RETURN a || b::text;
+END $$;
+CREATE FUNCTION jet_add(a float8, b text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    m timestamp := CASE WHEN b ~ '^\s*\d{1,4}[-/.]' THEN jet_ts(b) END;
+    n float8 := jet_num(b);
+BEGIN
+    IF m IS NOT NULL THEN
+        RETURN to_char(jet_add(m, a), 'YYYY-MM-DD HH24:MI:SS');
+    END IF;
+    IF n IS NOT NULL THEN
+        RETURN (a + n)::text;
+    END IF;
+    RETURN a::text || b;
+END $$;
+
+-- "&": Null counts as "".
+CREATE FUNCTION jet_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN a IS NULL AND b IS NULL THEN NULL ELSE coalesce(a, '') || coalesce(b, '') END $$;
+CREATE FUNCTION jet_mod(a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT jet_clng(a) % NULLIF(jet_clng(b), 0) $$;
+CREATE FUNCTION jet_intdiv(a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT jet_clng(a) / NULLIF(jet_clng(b), 0) $$;
+CREATE FUNCTION jet_pow(a text, b text) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT power(jet_cdbl(a), jet_cdbl(b)) $$;
+
+-- ---- dates ---------------------------------------------------------------------------
+
+CREATE FUNCTION jet_datediff(iv text, a text, b text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    x timestamp := jet_ts(a);
+    y timestamp := jet_ts(b);
+    i text := lower(iv);
+BEGIN
+    IF x IS NULL OR y IS NULL THEN RETURN NULL; END IF;
+    CASE i
+    WHEN 'd', 'y' THEN RETURN y::date - x::date;
+    WHEN 'yyyy' THEN RETURN extract(year FROM y) - extract(year FROM x);
+    WHEN 'q' THEN RETURN (extract(year FROM y) * 4 + (extract(month FROM y) - 1)::int / 3)
+                       - (extract(year FROM x) * 4 + (extract(month FROM x) - 1)::int / 3);
+    WHEN 'm' THEN RETURN (extract(year FROM y) * 12 + extract(month FROM y)) - (extract(year FROM x) * 12 + extract(month FROM x));
+    WHEN 'w' THEN RETURN (y::date - x::date) / 7;
+    WHEN 'ww' THEN RETURN ((y::date - extract(dow FROM y)::int) - (x::date - extract(dow FROM x)::int)) / 7;
+    WHEN 'h' THEN RETURN floor(extract(epoch FROM y) / 3600) - floor(extract(epoch FROM x) / 3600);
+    WHEN 'n' THEN RETURN floor(extract(epoch FROM y) / 60) - floor(extract(epoch FROM x) / 60);
+    WHEN 's' THEN RETURN extract(epoch FROM y) - extract(epoch FROM x);
+    ELSE RAISE EXCEPTION 'datediff: 无效的时间间隔 ''%''', iv;
+    END CASE;
+END $$;
+
+CREATE FUNCTION jet_dateadd(iv text, n text, d text) RETURNS timestamp(0) LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    m timestamp := jet_ts(d);
+    k float8 := jet_num(n);
+    c int;
+BEGIN
+    IF k IS NULL THEN RAISE EXCEPTION 'dateadd: 数量不是数字'; END IF;
+    IF m IS NULL THEN RETURN NULL; END IF;
+    c := trunc(k)::int;
+    CASE lower(iv)
+    WHEN 'yyyy' THEN RETURN m + make_interval(years => c);
+    WHEN 'q' THEN RETURN m + make_interval(months => c * 3);
+    WHEN 'm' THEN RETURN m + make_interval(months => c);
+    WHEN 'd', 'y', 'w' THEN RETURN m + make_interval(days => c);
+    WHEN 'ww' THEN RETURN m + make_interval(days => c * 7);
+    WHEN 'h' THEN RETURN m + make_interval(hours => c);
+    WHEN 'n' THEN RETURN m + make_interval(mins => c);
+    WHEN 's' THEN RETURN m + make_interval(secs => c);
+    ELSE RAISE EXCEPTION 'dateadd: 无效的时间间隔 ''%''', iv;
+    END CASE;
+END $$;
+
+-- Sunday 1 ... Saturday 7, or counted from the given first day.
+CREATE FUNCTION jet_weekday(d text, first text DEFAULT '1') RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT ((extract(dow FROM jet_ts(d))::int - (jet_clng(first)::int - 1) + 7) % 7 + 1)::bigint $$;
+CREATE FUNCTION jet_day(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(day FROM jet_ts(d))::bigint $$;
+CREATE FUNCTION jet_month(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(month FROM jet_ts(d))::bigint $$;
+CREATE FUNCTION jet_year(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(year FROM jet_ts(d))::bigint $$;
+CREATE FUNCTION jet_hour(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(hour FROM jet_ts(d))::bigint $$;
+CREATE FUNCTION jet_minute(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(minute FROM jet_ts(d))::bigint $$;
+CREATE FUNCTION jet_second(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(second FROM jet_ts(d))::bigint $$;
+
+-- ---- format ----------------------------------------------------------------------------
+
+-- A number with at least w digits.
+CREATE FUNCTION jet_pad(v int, w int) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT lpad(v::text, greatest(w, char_length(v::text)), '0') $$;
+
+-- Date patterns: y, m/M, d, h/H, n, s; an m right after an hour or right before seconds is
+-- minutes; "quoted" and \ literals.
+CREATE FUNCTION jet_format_moment(t timestamp, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    kinds text[] := '{}';
+    widths int[] := '{}';
+    lits text[] := '{}';
+    i int := 1;
+    n int := char_length(p);
+    c text;
+    k text;
+    w int;
+    out text := '';
+    j int;
+    a int;
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        k := lower(c);
+        IF c = '"' THEN
+            j := strpos(substr(p, i + 1), '"');
+            IF j = 0 THEN j := n - i + 1; END IF;
+            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || substr(p, i + 1, j - 1);
+            i := i + j + 1;
+        ELSIF c = '\' THEN
+            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || substr(p, i + 1, 1);
+            i := i + 2;
+        ELSIF k IN ('y', 'm', 'd', 'h', 'n', 's') THEN
+            w := 1;
+            WHILE i + w <= n AND lower(substr(p, i + w, 1)) = k LOOP w := w + 1; END LOOP;
+            kinds := kinds || k; widths := widths || w; lits := lits || ''::text;
+            i := i + w;
+        ELSE
+            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || c;
+            i := i + 1;
+        END IF;
+    END LOOP;
+    FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
+        IF kinds[j] = 'm' THEN
+            a := j - 1;
+            WHILE a >= 1 AND kinds[a] = 'L' LOOP a := a - 1; END LOOP;
+            IF a >= 1 AND kinds[a] = 'h' THEN kinds[j] := 'n'; END IF;
+            a := j + 1;
+            WHILE a <= array_length(kinds, 1) AND kinds[a] = 'L' LOOP a := a + 1; END LOOP;
+            IF a <= array_length(kinds, 1) AND kinds[a] = 's' THEN kinds[j] := 'n'; END IF;
+        END IF;
+    END LOOP;
+    FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
+        w := least(widths[j], 2);
+        out := out || CASE kinds[j]
+            WHEN 'L' THEN lits[j]
+            WHEN 'y' THEN CASE WHEN widths[j] >= 3 THEN lpad(extract(year FROM t)::text, 4, '0')
+                               WHEN widths[j] = 2 THEN lpad((extract(year FROM t)::int % 100)::text, 2, '0')
+                               ELSE extract(doy FROM t)::text END
+            WHEN 'm' THEN jet_pad(extract(month FROM t)::int, w)
+            WHEN 'd' THEN jet_pad(extract(day FROM t)::int, w)
+            WHEN 'h' THEN jet_pad(extract(hour FROM t)::int, w)
+            WHEN 'n' THEN jet_pad(extract(minute FROM t)::int, w)
+            WHEN 's' THEN jet_pad(floor(extract(second FROM t))::int, w)
+        END;
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- Number patterns 0 # . , and %: decimals rounded half up on 15 significant digits.
+CREATE FUNCTION jet_format_number(v float8, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    body text := regexp_replace(p, '"[^"]*"|\\.', '', 'g');
+    dec text := substring(body from '\.([0#]*)');
+    places int := coalesce(char_length(dec), 0);
+    minPlaces int := coalesce(char_length(dec) - char_length(replace(dec, '0', '')), 0);
+    x numeric := (CASE WHEN strpos(body, '%') > 0 THEN v * 100 ELSE v END)::numeric;
+    txt text;
+BEGIN
+    txt := to_char(round(x, places),
+                   CASE WHEN strpos(split_part(body, '.', 1), ',') > 0 THEN 'FM999,999,999,999,999,990' ELSE 'FM999999999999999990' END
+                   || CASE WHEN places > 0 THEN '.' || repeat('0', places) ELSE '' END);
+    WHILE places > minPlaces AND right(txt, 1) = '0' LOOP
+        txt := left(txt, -1);
+        places := places - 1;
+    END LOOP;
+    txt := rtrim(txt, '.');
+    IF strpos(body, '%') > 0 THEN txt := txt || '%'; END IF;
+    RETURN txt;
+END $$;
+
+CREATE FUNCTION jet_format(v text, p text DEFAULT '') RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    named text := lower(btrim(coalesce(p, '')));
+    n float8;
+    t timestamp;
+BEGIN
+    IF v IS NULL THEN RETURN NULL; END IF;
+    p := CASE named
+        WHEN '' THEN NULL WHEN 'general number' THEN NULL
+        WHEN 'fixed' THEN '0.00' WHEN 'standard' THEN '#,##0.00' WHEN 'percent' THEN '0.00%'
+        WHEN 'short date' THEN 'yyyy-MM-dd' WHEN 'long time' THEN 'HH:mm:ss' WHEN 'short time' THEN 'HH:mm'
+        WHEN 'general date' THEN 'yyyy-MM-dd HH:mm:ss' ELSE p END;
+    IF p IS NULL THEN RETURN v; END IF;
+    IF strpos(p, ';') > 0 THEN RAISE EXCEPTION 'format: 无法识别的格式 ''%''', p; END IF;
+    IF regexp_replace(p, '"[^"]*"|\\.', '', 'g') ~ '[0#]' THEN
+        n := jet_num(v);
+        RETURN CASE WHEN n IS NULL THEN v ELSE jet_format_number(n, p) END;
+    END IF;
+    t := jet_ts(v);
+    RETURN CASE WHEN t IS NULL THEN v ELSE jet_format_moment(t, p) END;
+END $$;
+
+-- ---- LIKE ------------------------------------------------------------------------------
+
+-- Jet's pattern as a regular expression: % * any run, _ ? one character, [..] [!..]
+-- classes ("[[]" is a literal "["); everything else stands for itself.
+CREATE FUNCTION jet_like_regex(p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    out text := '';
+    i int := 1;
+    n int := char_length(p);
+    c text;
+    j int;
+    cls text;
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        IF c IN ('%', '*') THEN
+            out := out || '.*';
+        ELSIF c IN ('_', '?') THEN
+            out := out || '.';
+        ELSIF c = '[' THEN
+            j := strpos(substr(p, i + 2), ']');
+            IF j = 0 THEN RAISE EXCEPTION 'LIKE 模式中的 [ 没有配对的 ]: %', p; END IF;
+            cls := substr(p, i + 1, j);
+            i := i + j + 1;
+            IF left(cls, 1) = '!' AND char_length(cls) > 1 THEN
+                out := out || '[^' || regexp_replace(substr(cls, 2), '([\\\[\]^])', '\\\1', 'g') || ']';
+            ELSE
+                out := out || '[' || regexp_replace(cls, '([\\\[\]^])', '\\\1', 'g') || ']';
+            END IF;
+        ELSE
+            out := out || regexp_replace(c, '([.^$|()\\\[\]{}+*?])', '\\\1', 'g');
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN '^(' || out || ')$';
+END $$;
+
+CREATE FUNCTION jet_like(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT AS $$
+    SELECT v ~* jet_like_regex(p) $$;

@@ -1,0 +1,44 @@
+#pragma once
+// The server side of db::Database: one libpq connection to a PostgreSQL database made
+// by `kelvo-admin initdb` (tables, Jet functions). Statements arrive already in the
+// server's dialect with $n parameters; results come back as db::Result with the
+// columns' declared spelling and the Yes/No columns marked, as from the file.
+
+#include "Database.h"
+
+#include <QHash>
+#include <QPair>
+
+struct pg_conn;
+
+namespace db {
+
+class PgSession {
+public:
+    // Connects (a postgresql:// URL or key=value words); throws DbError with the
+    // server's reason. The password comes from ~/.pgpass or PGPASSFILE, never the URL.
+    explicit PgSession(const QString &url);
+    ~PgSession();
+    PgSession(const PgSession &) = delete;
+    PgSession &operator=(const PgSession &) = delete;
+
+    // Runs one statement. With eachRow the rows are handed over one by one (stepping
+    // stops when it returns false) instead of kept. `spellings` maps lower-case output
+    // names to the spelling the statement wrote. Returns the rows changed in `changed`.
+    Result run(const QString &sql, const QVariantList &params, const QString &shownSql,
+               const QHash<QString, QString> &spellings, int *changed,
+               const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
+    // Runs a script of statements without parameters or results.
+    void execScript(const QString &script);
+    // Learns the tables' columns (spelling, Yes/No) again, after a schema change.
+    void loadCatalog();
+    qint64 lastInsertId();
+    bool inFailedTransaction() const;
+
+private:
+    pg_conn *m_conn = nullptr;
+    // (table oid, column number) -> declared spelling, Yes/No
+    QHash<QPair<quint32, int>, QPair<QString, bool>> m_columns;
+};
+
+} // namespace db
