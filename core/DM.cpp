@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QProgressDialog>
 
 QString ConnectionString;
@@ -87,9 +90,43 @@ QString Tfrm_DM::DatabaseFile() const
     return AppPath + QStringLiteral("Data/JQ_CardMgr.dat");
 }
 
+QString ServerUrl(const QString &configFile)
+{
+    const auto key = [&](const char *name, const char *def = "") {
+        return IniRead(QStringLiteral("DataBase"), QString::fromLatin1(name), QString::fromLatin1(def), configFile).trimmed();
+    };
+    const QString server = key("Server");
+    if (server.isEmpty())
+        return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setHost(server);
+    url.setPort(key("Port", "5432").toInt());
+    url.setPath(QLatin1Char('/') + key("Database", "kelvo"));
+    url.setUserName(key("User", "kelvo"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("connect_timeout"), QStringLiteral("5"));
+    const QString passFile = key("PassFile");
+    if (!passFile.isEmpty()) {
+        const QFileInfo info(QDir(QFileInfo(configFile).absolutePath()).absoluteFilePath(passFile));
+        if (!info.exists())
+            throw db::DbError(QStringLiteral("数据库密码文件不存在：%1").arg(info.filePath()));
+        if (info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+            throw db::DbError(QStringLiteral("数据库密码文件其他用户也能读取，请把权限改为只有本用户可读(0600)：%1")
+                                  .arg(info.filePath()));
+        query.addQueryItem(QStringLiteral("passfile"), info.absoluteFilePath());
+    }
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
 void Tfrm_DM::OpenConnection()
 {
-    m_db.open(DatabaseFile(), DatabasePassword());
+    const QString server = ServerUrl(ConfigFile());
+    if (server.isEmpty())
+        m_db.open(DatabaseFile(), DatabasePassword());
+    else
+        m_db.openServer(server);
     try {
         m_db.checkWritable();
     } catch (const db::DbError &) {
@@ -107,8 +144,16 @@ std::unique_ptr<Tfrm_DM> OpenDataModule(const QString &appPath)
         return std::make_unique<Tfrm_DM>(appPath);
     } catch (const db::NotWritableError &e) {
         Messages::Show(e.text(), QStringLiteral("错误"), Messages::Icon::Error);
-    } catch (const db::DbError &) {
-        Messages::Show(QStringLiteral("数据库连接失败,请检查配置文件！"), QStringLiteral("提示"), Messages::Icon::None);
+    } catch (const db::DbError &e) {
+        // On a server the reason helps whoever looks after it: network, name, password.
+        QString text = QStringLiteral("数据库连接失败,请检查配置文件！");
+        try {
+            if (!ServerUrl(Tfrm_DM::ConfigFile()).isEmpty())
+                text += QLatin1Char('\n') + e.text();
+        } catch (const db::DbError &) {
+            text += QLatin1Char('\n') + e.text();
+        }
+        Messages::Show(text, QStringLiteral("提示"), Messages::Icon::None);
     }
     return nullptr;
 }

@@ -55,6 +55,13 @@ int SchemaVersion(db::Database &d);
 // is left alone. Throws db::DbError.
 void UpgradeSchema(db::Database &d);
 
+// The PostgreSQL server config.ini names in section [DataBase] (Server, Port, Database,
+// User), as a postgresql:// URL; empty when the shop works on the file. The password is
+// never in config.ini: it comes from ~/.pgpass, or from the key file named by PassFile
+// (pgpass format), which only the program's user may read. Throws db::DbError when the
+// key file is missing or readable by others.
+QString ServerUrl(const QString &configFile);
+
 class Tfrm_DM {
 public:
     // Builds the connection and opens Data/JQ_CardMgr.dat under appPath; throws

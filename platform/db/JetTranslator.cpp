@@ -319,7 +319,7 @@ private:
         }
         if (isWord("where")) {
             advance();
-            out += QStringLiteral(" WHERE ") + render(expr());
+            out += QStringLiteral(" WHERE ") + condition(expr());
         }
         if (isWord("group")) {
             advance();
@@ -328,7 +328,7 @@ private:
         }
         if (isWord("having")) {
             advance();
-            out += QStringLiteral(" HAVING ") + render(expr());
+            out += QStringLiteral(" HAVING ") + condition(expr());
         }
         if (isWord("order")) {
             advance();
@@ -427,7 +427,7 @@ private:
             expectWord("join");
             out += kind + tableItem();
             expectWord("on");
-            out += QStringLiteral(" ON ") + render(expr());
+            out += QStringLiteral(" ON ") + condition(expr());
         }
         return out;
     }
@@ -526,7 +526,7 @@ private:
         QString out = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
         if (isWord("where")) {
             advance();
-            out += QStringLiteral(" WHERE ") + render(expr());
+            out += QStringLiteral(" WHERE ") + condition(expr());
         }
         return out;
     }
@@ -547,7 +547,7 @@ private:
             fail(QStringLiteral("带别名的 DELETE 无法转换"));
         if (isWord("where")) {
             advance();
-            out += QStringLiteral(" WHERE ") + render(expr());
+            out += QStringLiteral(" WHERE ") + condition(expr());
         }
         return out;
     }
@@ -1000,6 +1000,33 @@ private:
         return {};
     }
 
+    // A truth value where Jet takes any number (non-zero is true); the server wants a
+    // boolean there.
+    QString condition(const NodeP &n)
+    {
+        if (!m_pg)
+            return render(n);
+        switch (n->kind) {
+        case Node::IsNull:
+        case Node::Like:
+        case Node::Between:
+        case Node::In:
+        case Node::Exists:
+            return render(n);
+        case Node::Unary:
+            if (n->text == QLatin1String("NOT"))
+                return render(n);
+            break;
+        case Node::Binary:
+            if (isComparison(n->text) || n->text == QLatin1String("AND") || n->text == QLatin1String("OR"))
+                return render(n);
+            break;
+        default:
+            break;
+        }
+        return QStringLiteral("(%1 <> 0)").arg(render(n));
+    }
+
     QString render(const NodeP &n)
     {
         switch (n->kind) {
@@ -1047,7 +1074,7 @@ private:
         }
         case Node::Unary:
             if (n->text == QLatin1String("NOT"))
-                return QStringLiteral("(NOT %1)").arg(render(n->kids[0]));
+                return QStringLiteral("(NOT %1)").arg(condition(n->kids[0]));
             return QStringLiteral("(- %1)").arg(render(n->kids[0]));
         case Node::Call:
             return emitCall(n);
@@ -1060,16 +1087,40 @@ private:
     // An argument of the server's Jet functions, which take texts and read them as Jet does.
     QString asText(const NodeP &n) { return QStringLiteral("(%1)::text").arg(render(n)); }
 
-    // The server's CASE wants one type for both branches: a text literal against anything
-    // else makes both texts.
+    static bool numericCall(const NodeP &n)
+    {
+        static const QSet<QString> numberCalls = {"day", "month", "year", "hour", "minute", "second",
+                                                  "weekday", "datediff", "instr", "length"};
+        return n->kind == Node::Call && numberCalls.contains(n->text);
+    }
+
+    // Whether an expression surely gives a text (a literal, format(), "&", ...).
+    static bool textual(const NodeP &n)
+    {
+        static const QSet<QString> textCalls = {"format", "jet_cstr", "jet_ucase", "jet_lcase", "trim", "ltrim",
+                                                "rtrim", "substr", "jet_right"};
+        switch (n->kind) {
+        case Node::String:
+            return true;
+        case Node::Call:
+            if (n->text == QLatin1String("#iif"))
+                return textual(n->kids[1]) || textual(n->kids[2]);
+            return textCalls.contains(n->text);
+        case Node::Binary:
+            return n->text == QLatin1String("&");
+        default:
+            return false;
+        }
+    }
+
+    // The server's CASE wants one type for both branches: a text against anything else
+    // but Null makes both texts.
     QString pgIif(const NodeP &n)
     {
         const NodeP &a = n->kids[1], &b = n->kids[2];
-        auto text = [](const NodeP &x) { return x->kind == Node::String; };
-        auto free = [](const NodeP &x) { return x->kind == Node::String || x->kind == Node::Null; };
-        const bool mixed = (text(a) && !free(b)) || (text(b) && !free(a));
+        const bool mixed = a->kind != Node::Null && b->kind != Node::Null && textual(a) != textual(b);
         return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)")
-            .arg(render(n->kids[0]), mixed ? asText(a) : render(a), mixed ? asText(b) : render(b));
+            .arg(condition(n->kids[0]), mixed ? asText(a) : render(a), mixed ? asText(b) : render(b));
     }
 
     QString pgCall(const NodeP &n)
@@ -1129,6 +1180,11 @@ private:
                 const bool wantTrue = (b->text == QLatin1String("-1")) == (op == QLatin1String("="));
                 return QStringLiteral("(%1 %2 0)").arg(render(v), wantTrue ? QStringLiteral("<>") : QStringLiteral("="));
             }
+            // A number of a date function against a column, which may be text: the
+            // file compares them as texts, so does the server.
+            if (m_pg && (op == QLatin1String("=") || op == QLatin1String("<>"))
+                && ((numericCall(l) && isColumn(r)) || (numericCall(r) && isColumn(l))))
+                return QStringLiteral("(%1 %2 %3)").arg(asText(l), op, asText(r));
             return QStringLiteral("(%1 %2 %3)").arg(collated(l, {r}, render(l)), op, render(r));
         }
         if (m_pg)
@@ -1169,9 +1225,9 @@ private:
 
     QString pgArithmetic(const QString &op, const NodeP &l, const NodeP &r)
     {
-        const QString a = render(l), b = render(r);
         if (op == QLatin1String("AND") || op == QLatin1String("OR"))
-            return QStringLiteral("(%1 %2 %3)").arg(a, op, b);
+            return QStringLiteral("(%1 %2 %3)").arg(condition(l), op, condition(r));
+        const QString a = render(l), b = render(r);
         if (op == QLatin1String("+")) {
             if (l->kind == Node::Number && r->kind == Node::Number)
                 return QStringLiteral("(%1 + %2)").arg(a, b);

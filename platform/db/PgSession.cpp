@@ -62,6 +62,8 @@ PgSession::PgSession(const QString &url)
         throw DbError(QStringLiteral("无法连接数据库服务器: %1").arg(why));
     }
     PQsetClientEncoding(m_conn, "UTF8");
+    // Notices ("... does not exist, skipping") are no news to the counter.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     // Moments as the file stores them, and the clock of this counter's time zone.
     QString setup = QStringLiteral("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres';");
     const QByteArray zone = QTimeZone::systemTimeZoneId();

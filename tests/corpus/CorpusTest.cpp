@@ -1,6 +1,7 @@
 // Every statement the program runs (statements.txt, plus the report builder's statements
 // made from the delivered report definitions) must run on the delivered database, and a
-// sample of them must give the results the screens rely on.
+// sample of them must give the results the screens rely on: on the file and on a
+// PostgreSQL server alike.
 
 #include "support/TestEnv.h"
 #include "core/Clock.h"
@@ -126,12 +127,13 @@ const ReportDef kReports[] = {
 
 } // namespace
 
-class CorpusTest : public KelvoTest {
+class CorpusTest : public KelvoTest, public ::testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override
     {
+        m_backend = GetParam();
         KelvoTest::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         SetNow("2026-12-01 10:00:00");
         Seed();
@@ -327,7 +329,7 @@ void CorpusTest::Seed()
     d.commit();
 }
 
-TEST_F(CorpusTest, EveryStatementRuns)
+TEST_P(CorpusTest, EveryStatementRuns)
 {
     QList<Statement> all = Corpus();
     ASSERT_GT(all.size(), 200);
@@ -342,7 +344,7 @@ TEST_F(CorpusTest, EveryStatementRuns)
                                     << failures.join(QLatin1String("\n")).toStdString();
 }
 
-TEST_F(CorpusTest, StatementsGiveTheExpectedRows)
+TEST_P(CorpusTest, StatementsGiveTheExpectedRows)
 {
     struct Case {
         const char *where;
@@ -435,7 +437,7 @@ TEST_F(CorpusTest, StatementsGiveTheExpectedRows)
     }
 }
 
-TEST_F(CorpusTest, RemindersDueToday)
+TEST_P(CorpusTest, RemindersDueToday)
 {
     // Weekly by InStr of the weekday digit, monthly by day(now()), yearly by format(now(),'m-d').
     const struct {
@@ -458,7 +460,7 @@ TEST_F(CorpusTest, RemindersDueToday)
     }
 }
 
-TEST_F(CorpusTest, BirthdayWindowCrossesTheYearEnd)
+TEST_P(CorpusTest, BirthdayWindowCrossesTheYearEnd)
 {
     const QString list = CorpusSql("reminder list: birthdays");
     const QString window = CorpusSql("today's reminders: birthdays");
@@ -484,7 +486,7 @@ TEST_F(CorpusTest, BirthdayWindowCrossesTheYearEnd)
     EXPECT_EQ(Query(window, {"codeid", "birthday"}, true), "1001|1990-01-02;1002|1985-12-30");
 }
 
-TEST_F(CorpusTest, EmptyResultsKeepTheirColumns)
+TEST_P(CorpusTest, EmptyResultsKeepTheirColumns)
 {
     const db::Result log = db().query(CorpusSql("operation log: empty list"));
     EXPECT_EQ(log.rowCount(), 0);
@@ -500,7 +502,7 @@ TEST_F(CorpusTest, EmptyResultsKeepTheirColumns)
     EXPECT_GE(summary.columnIndex("SumPrice"), 0);
 }
 
-TEST_F(CorpusTest, TopOneGivesOneRowAtMost)
+TEST_P(CorpusTest, TopOneGivesOneRowAtMost)
 {
     const db::Result r = db().query("select top 1 '' as 无打印项目  from  T_MemberInfo a  where 1=1 ");
     ASSERT_EQ(r.rowCount(), 1);
@@ -509,7 +511,7 @@ TEST_F(CorpusTest, TopOneGivesOneRowAtMost)
     EXPECT_EQ(db().query("select top 1 '' as 无打印项目  from  T_CardPutMoney a ,T_MemberInfo b where 1=0").rowCount(), 0);
 }
 
-TEST_F(CorpusTest, WritesUseTheClockAndTheStoredForms)
+TEST_P(CorpusTest, WritesUseTheClockAndTheStoredForms)
 {
     db().exec(CorpusSql("data module: operation log line"));
     EXPECT_EQ(Scalar("select OperDate from T_SysLog where OperInfo like '%介绍 [[]1009]%'"), "2026-12-01 10:00:00");
@@ -526,3 +528,5 @@ TEST_F(CorpusTest, WritesUseTheClockAndTheStoredForms)
     db().exec(CorpusSql("data clearing: consumptions"));
     EXPECT_EQ(Query("select CostID from T_MemberCostInfo", {}, true), "X20260801001;X20261130001;X20261216001");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CorpusTest, ::testing::Values(Backend::File, Backend::Server), BackendName);

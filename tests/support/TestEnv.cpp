@@ -2,9 +2,14 @@
 #include "core/Clock.h"
 #include "core/DialogUnit.h"
 
+#include "core/Routines.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QUrl>
 
 void EnsureApplication()
 {
@@ -71,14 +76,101 @@ void TestMessages::clear()
     terminated = false;
 }
 
+std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
+{
+    return info.param == Backend::Server ? "Server" : "File";
+}
+
+namespace {
+
+// The server's databases of this test process: a template made once by kelvo-admin
+// initdb, and one copy of it per test; all dropped when the process ends.
+class ServerDatabases {
+public:
+    static ServerDatabases &instance()
+    {
+        static ServerDatabases s;
+        return s;
+    }
+    static QString baseUrl() { return qEnvironmentVariable("KELVO_TEST_PG"); }
+
+    static QString urlOf(const QString &database)
+    {
+        QUrl url(baseUrl());
+        url.setPath(QLatin1Char('/') + database);
+        return url.toString();
+    }
+
+    // A fresh copy of the delivered database; its name.
+    QString create()
+    {
+        if (m_template.isEmpty())
+            makeTemplate();
+        const QString name = QStringLiteral("kelvo_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_count);
+        m_admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        m_admin.execScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, m_template));
+        return name;
+    }
+
+    void drop(const QString &name) { m_admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
+
+    ~ServerDatabases()
+    {
+        try {
+            if (!m_template.isEmpty())
+                drop(m_template);
+        } catch (const db::DbError &) {
+        }
+    }
+
+private:
+    ServerDatabases() { m_admin.openServer(baseUrl()); }
+
+    void makeTemplate()
+    {
+        const QString name = QStringLiteral("kelvo_tpl%1").arg(QCoreApplication::applicationPid());
+        drop(name);
+        m_admin.execScript(QStringLiteral("CREATE DATABASE %1").arg(name));
+        QString admin = qEnvironmentVariable("KELVO_ADMIN");
+        if (admin.isEmpty())
+            admin = QStringLiteral(KELVO_APP_DIR "/kelvo-admin");
+        QProcess p;
+        p.start(admin, {QStringLiteral("initdb"), urlOf(name)});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            throw db::DbError(QStringLiteral("kelvo-admin initdb failed: ") + QString::fromUtf8(p.readAllStandardError()));
+        m_template = name;
+    }
+
+    db::Database m_admin;
+    QString m_template;
+    int m_count = 0;
+};
+
+} // namespace
+
 void KelvoTest::SetUp()
 {
     EnsureApplication();
+    if (m_backend == Backend::Server && ServerDatabases::baseUrl().isEmpty())
+        GTEST_SKIP() << "KELVO_TEST_PG is not set: no PostgreSQL server to run on";
     m_dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_dir->isValid());
     QDir(m_dir->path()).mkpath(QStringLiteral("Data"));
     QDir(m_dir->path()).mkpath(QStringLiteral("Picture"));
     QDir(m_dir->path()).mkpath(QStringLiteral("backupData"));
+    if (m_backend == Backend::Server) {
+        try {
+            m_serverDatabase = ServerDatabases::instance().create();
+        } catch (const db::DbError &e) {
+            FAIL() << e.text().toStdString();
+        }
+        const QUrl url(ServerDatabases::baseUrl());
+        const QString config = m_dir->path() + QStringLiteral("/config.ini");
+        IniWrite(QStringLiteral("DataBase"), QStringLiteral("Server"), url.host(), config);
+        IniWrite(QStringLiteral("DataBase"), QStringLiteral("Port"), QString::number(url.port(5432)), config);
+        IniWrite(QStringLiteral("DataBase"), QStringLiteral("Database"), m_serverDatabase, config);
+        IniWrite(QStringLiteral("DataBase"), QStringLiteral("User"), url.userName(), config);
+    }
     ASSERT_TRUE(QFile::copy(QStringLiteral(KELVO_TEMPLATE_DB), m_dir->path() + QStringLiteral("/Data/JQ_CardMgr.dat")));
     QFile(m_dir->path() + QStringLiteral("/Data/JQ_CardMgr.dat")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     Messages::SetHandler(&messages);
@@ -93,6 +185,10 @@ void KelvoTest::TearDown()
     m_dm.reset();
     Messages::SetHandler(nullptr);
     Clock::setNow({});
+    if (!m_serverDatabase.isEmpty()) {
+        ServerDatabases::instance().drop(m_serverDatabase);
+        m_serverDatabase.clear();
+    }
 }
 
 void KelvoTest::Restart()

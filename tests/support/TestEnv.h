@@ -42,6 +42,12 @@ public:
     void clear();
 };
 
+// The engine a test runs on: a copy of the delivered file, or a fresh database on the
+// PostgreSQL server whose URL KELVO_TEST_PG gives (postgresql://user@host:port/db; the
+// test is skipped when it is not set). scripts/test.sh always sets it.
+enum class Backend { File, Server };
+std::string BackendName(const ::testing::TestParamInfo<Backend> &info);
+
 class KelvoTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -55,6 +61,10 @@ protected:
     void LoginAs(const QString &code);
     // First value of a query, as text.
     QString Scalar(const QString &sql);
+
+    // Set before SetUp to run on the server.
+    Backend m_backend = Backend::File;
+    QString m_serverDatabase;   // the test's own database on the server
 
     TestMessages messages;
     std::unique_ptr<QTemporaryDir> m_dir;
