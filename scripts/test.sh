@@ -7,5 +7,8 @@ bash scripts/build.sh
 if [ -f scripts/cups-test-setup.sh ]; then
   bash scripts/cups-test-setup.sh
 fi
+# The server backend's suites run on a throw-away local PostgreSQL cluster.
+KELVO_TEST_PG=$(bash scripts/pg-test-setup.sh)
+export KELVO_TEST_PG
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2

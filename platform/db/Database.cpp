@@ -204,7 +204,7 @@ void Database::requireFile(const QString &what) const
 
 int Database::schemaVersion()
 {
-    const Result r = m_pg ? m_pg->run(QStringLiteral("SELECT user_version FROM kelvo_meta"), {}, QString(), {}, nullptr)
+    const Result r = m_pg ? m_pg->run(QStringLiteral("SELECT user_version FROM kelvo_meta"), {}, QString(), {}, false, nullptr)
                           : queryNative(QStringLiteral("PRAGMA main.user_version"));
     return r.rowCount() ? int(r.value(0, 0).asInt()) : 0;
 }
@@ -212,13 +212,13 @@ int Database::schemaVersion()
 void Database::lockSeries(const QString &series)
 {
     if (m_pg)
-        m_pg->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {series}, QString(), {}, nullptr);
+        m_pg->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {series}, QString(), {}, false, nullptr);
 }
 
 void Database::checkWritable()
 {
     if (m_pg) {
-        const Result r = m_pg->run(QStringLiteral("SELECT current_setting('transaction_read_only')"), {}, QString(), {}, nullptr);
+        const Result r = m_pg->run(QStringLiteral("SELECT current_setting('transaction_read_only')"), {}, QString(), {}, false, nullptr);
         if (r.value(0, 0).asString() == QLatin1String("on"))
             throw NotWritableError(QStringLiteral("数据库服务器只允许读取，程序无法保存任何数据：\n%1").arg(m_path));
         return;
@@ -403,7 +403,7 @@ Result Database::query(const QString &jetSql, const QVariantList &params)
 {
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);
-        return m_pg->run(t.sql, withClock(t.sql, params), jetSql, t.spellings, nullptr);
+        return m_pg->run(t.sql, withClock(t.sql, params), jetSql, t.spellings, t.selectsAll, nullptr);
     }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
@@ -414,14 +414,15 @@ Result Database::queryNative(const QString &nativeSql, const QVariantList &param
                              const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {
     if (m_pg) {
-        // The spellings of the statement this one wraps, when it is a translation.
-        QHash<QString, QString> spellings;
+        // Read as the statement this one wraps, when it is a translation.
+        const jet::Translation *wrapped = nullptr;
         for (const jet::Translation &t : std::as_const(m_translations))
-            if (!t.spellings.isEmpty() && nativeSql.contains(t.sql)) {
-                spellings = t.spellings;
+            if ((!t.spellings.isEmpty() || t.selectsAll) && nativeSql.contains(t.sql)) {
+                wrapped = &t;
                 break;
             }
-        return m_pg->run(nativeSql, withClock(nativeSql, params), nativeSql, spellings, nullptr, eachRow);
+        return m_pg->run(nativeSql, withClock(nativeSql, params), nativeSql, wrapped ? wrapped->spellings : QHash<QString, QString>(),
+                         wrapped && wrapped->selectsAll, nullptr, eachRow);
     }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
@@ -468,7 +469,7 @@ int Database::exec(const QString &jetSql, const QVariantList &params)
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);
         int changed = 0;
-        m_pg->run(t.sql, withClock(t.sql, params), jetSql, {}, &changed);
+        m_pg->run(t.sql, withClock(t.sql, params), jetSql, {}, false, &changed);
         return changed;
     }
     if (!m_db)

@@ -146,6 +146,7 @@ public:
     // Output names as the statement wrote them, by the lower-case name the server gives.
     QHash<QString, QString> spellings;
     bool usesNow = false;
+    bool selectsAll = false;
 
     QString statement()
     {
@@ -358,6 +359,7 @@ private:
     {
         if (isSymbol("*")) {
             advance();
+            selectsAll = true;
             return QStringLiteral("*");
         }
         if (isName(cur()) && peek().kind == Tok::Symbol && (peek().text == QLatin1String(".") || peek().text == QLatin1String("!"))
@@ -365,6 +367,7 @@ private:
             const QString t = name();
             advance();
             advance();
+            selectsAll = true;
             return t + QStringLiteral(".*");
         }
         const NodeP e = expr();
@@ -1261,6 +1264,7 @@ Translation translate(const QString &jetSql, Dialect dialect)
     Translation out;
     out.sql = t.statement();
     out.usesNow = t.usesNow;
+    out.selectsAll = t.selectsAll;
     out.spellings = t.spellings;
     return out;
 }

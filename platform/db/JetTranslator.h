@@ -30,6 +30,9 @@ struct Translation {
     bool usesNow = false;
     // Output names as written, by their lower-case form (PostgreSQL).
     QHash<QString, QString> spellings;
+    // A "*" in the select list: on a server the tables' hidden rowid columns are left out
+    // of the result, as SQLite leaves out its rowid.
+    bool selectsAll = false;
 };
 
 Translation translate(const QString &jetSql, Dialect dialect);

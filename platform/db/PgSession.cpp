@@ -108,7 +108,7 @@ void PgSession::loadCatalog()
 }
 
 Result PgSession::run(const QString &sql, const QVariantList &params, const QString &shownSql,
-                      const QHash<QString, QString> &spellings, int *changed,
+                      const QHash<QString, QString> &spellings, bool hideRowId, int *changed,
                       const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {
     const int n = int(params.size());
@@ -154,19 +154,22 @@ Result PgSession::run(const QString &sql, const QVariantList &params, const QStr
     if (changed)
         *changed = QByteArray(PQcmdTuples(r.res)).toInt();
     Result out;
-    const int columns = PQnfields(r.res);
-    for (int c = 0; c < columns; ++c) {
+    QVector<int> kept;
+    for (int c = 0; c < PQnfields(r.res); ++c) {
         const QString name = QString::fromUtf8(PQfname(r.res, c));
         const auto declared = m_columns.constFind({quint32(PQftable(r.res, c)), PQftablecol(r.res, c)});
         const bool fromTable = declared != m_columns.constEnd() && declared->first.toLower() == name;
+        if (hideRowId && fromTable && name == QLatin1String("rowid"))
+            continue;
+        kept << c;
         out.m_columns << (fromTable ? declared->first : spellings.value(name, name));
         out.m_yesNo << (declared != m_columns.constEnd() && declared->second);
     }
     const int rows = PQntuples(r.res);
     for (int i = 0; i < rows; ++i) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = valueOf(r.res, i, c);
+        QVector<QVariant> row(kept.size());
+        for (int k = 0; k < kept.size(); ++k)
+            row[k] = valueOf(r.res, i, kept[k]);
         if (!eachRow)
             out.m_rows.append(std::move(row));
         else if (!eachRow(row))

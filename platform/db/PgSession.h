@@ -24,9 +24,10 @@ public:
 
     // Runs one statement. With eachRow the rows are handed over one by one (stepping
     // stops when it returns false) instead of kept. `spellings` maps lower-case output
-    // names to the spelling the statement wrote. Returns the rows changed in `changed`.
+    // names to the spelling the statement wrote; with hideRowId the tables' rowid columns
+    // are left out. Returns the rows changed in `changed`.
     Result run(const QString &sql, const QVariantList &params, const QString &shownSql,
-               const QHash<QString, QString> &spellings, int *changed,
+               const QHash<QString, QString> &spellings, bool hideRowId, int *changed,
                const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
     // Runs a script of statements without parameters or results.
     void execScript(const QString &script);

@@ -191,8 +191,7 @@ TEST_F(GoodsTest, ModifyKeepsStockAndChecksOnlyAChangedCode)
 TEST_F(GoodsTest, FailureInTheMiddleLeavesNothingBehind)
 {
     // The goods row fails after its opening movement was written.
-    db().execScript("CREATE TEMP TRIGGER fail_goods BEFORE INSERT ON D_GoodsStore "
-                    "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+    FailWrites("fail_goods", "INSERT", "D_GoodsStore", "disk I/O error");
     TFrm_GoodsAdd d;
     d.show();
     FillEditor(&d, "01", "G400", "饼干", "12");
@@ -203,7 +202,7 @@ TEST_F(GoodsTest, FailureInTheMiddleLeavesNothingBehind)
     EXPECT_EQ(Count("select count(*) from T_GoodsBuySale where GoodsID='G400'"), 0);
 
     // Once the fault is gone the same inputs save.
-    db().execScript("DROP TRIGGER fail_goods;");
+    StopFailing("fail_goods", "D_GoodsStore");
     d.RzBit_Save->click();
     EXPECT_TRUE(d.Saved);
     EXPECT_EQ(Scalar("select GoodsCount from T_GoodsBuySale where GoodsID='G400'"), "12");
@@ -275,8 +274,7 @@ TEST_F(StockTest, ZeroQuantityIsRefusedForBothKinds)
 
 TEST_F(StockTest, FailedStockUpdateKeepsNoMovement)
 {
-    db().execScript("CREATE TEMP TRIGGER fail_stock BEFORE UPDATE ON D_GoodsStore "
-                    "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+    FailWrites("fail_stock", "UPDATE", "D_GoodsStore", "disk I/O error");
     EXPECT_FALSE(Book("G001", true, "5"));
     EXPECT_EQ(messages.shown.last().caption, "错误");
     EXPECT_TRUE(messages.lastText().startsWith("进退货保存失败！"));

@@ -73,8 +73,7 @@ TEST_F(BalanceOperationsTest, AFailedTransferLeavesBothBalancesAndNoLogLine)
     AddMember({.card = "1001", .money = 200});
     AddMember({.card = "2001", .money = 50});
     // The target is credited first; the source then fails.
-    db().execScript("CREATE TEMP TRIGGER fail_source BEFORE UPDATE ON T_MemberInfo WHEN old.CodeID='1001' "
-                    "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+    FailWrites("fail_source", "UPDATE", "T_MemberInfo", "disk I/O error", "old.CodeID='1001'");
     const int logs = LogLines();
     const members::TransferResult r = members::TransferBalance(db(), {"1001", "2001", 80});
     EXPECT_EQ(r.outcome.status, Outcome::Failed);

@@ -185,8 +185,7 @@ TEST_F(HYManageTest, ChangeCardFailureChangesNothing)
 {
     AddMember({.card = "1001", .name = "张三", .kind = 1});
     AddHistory("1001");
-    db().execScript("CREATE TEMP TRIGGER fail_move BEFORE UPDATE ON T_ScoreExGoods "
-                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    FailWrites("fail_move", "UPDATE", "T_ScoreExGoods", "injected failure");
     auto s = Screen();
     Select(s.get(), "1001");
     messages.dialogs["Tfrm_ChangeCard"] = [](QDialog *d) {

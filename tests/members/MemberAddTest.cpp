@@ -188,8 +188,7 @@ TEST_F(MemberAddTest, FailureMidRegistrationLeavesNothingWritten)
     SysSet.GetScore = 5;
     ReferrerWillBe("0900");
     // The member row is written after the payment row and the referrer's bonus.
-    db().execScript("CREATE TEMP TRIGGER fail_member BEFORE INSERT ON T_MemberInfo "
-                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    FailWrites("fail_member", "INSERT", "T_MemberInfo", "injected failure");
     auto f = Editor({"1001", "张三", "2", "02", "150"});
     f->RzBit_Query->click();
     f->RzBit_Save->click();
@@ -199,7 +198,7 @@ TEST_F(MemberAddTest, FailureMidRegistrationLeavesNothingWritten)
     EXPECT_TRUE(messages.lastText().contains(QStringLiteral("保存失败")));
     ExpectNothingWritten("1001");
     EXPECT_EQ(Number("select memberScore from T_MemberInfo where CodeID='0900'"), 7);
-    db().execScript("DROP TRIGGER fail_member;");
+    StopFailing("fail_member", "T_MemberInfo");
     // The operator can simply save again.
     f->RzBit_Save->click();
     EXPECT_TRUE(f->Saved);
@@ -295,8 +294,12 @@ TEST_F(MemberAddTest, ModifyKeepsABuiltInLevelTheListDoesNotOffer)
 // (data/schema.sql), so a typed or pasted text never meets the column's check.
 TEST_F(MemberAddTest, TextFieldsTakeTheirColumnsWidth)
 {
-    const auto width = [this](const QString &column) {
-        const QString sql = Scalar(QStringLiteral("select sql from sqlite_master where name='T_MemberInfo'"));
+    // The widths the delivered schema gives (the same on the file and on a server).
+    QFile schema(QStringLiteral(KELVO_SOURCE_DIR "/data/schema.sql"));
+    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(schema.readAll());
+    const QString sql = text.mid(text.indexOf(QLatin1String("CREATE TABLE T_MemberInfo")));
+    const auto width = [&sql](const QString &column) {
         const QRegularExpression check(QStringLiteral("length\\(%1\\) <= (\\d+)").arg(column));
         return check.match(sql).captured(1).toInt();
     };

@@ -124,8 +124,7 @@ TEST_F(RechargeTest, RefusalsWriteNothing)
 TEST_F(RechargeTest, FailedRechargeIsReportedAndLeavesNothing)
 {
     AddMember({.card = "1001", .style = "02", .money = 20});
-    db().execScript("CREATE TEMP TRIGGER fail_member BEFORE UPDATE ON T_MemberInfo "
-                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    FailWrites("fail_member", "UPDATE", "T_MemberInfo", "injected failure");
     EXPECT_FALSE(Recharge("1001", "100"));
     EXPECT_EQ(messages.shown.last().caption, QStringLiteral("错误"));
     EXPECT_EQ(Count("T_CardPutMoney", "1001"), 0);

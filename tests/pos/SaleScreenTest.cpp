@@ -242,8 +242,7 @@ TEST_F(PosTest, AFailureMidCheckoutLeavesEverythingAsItWas)
     AddMember({QStringLiteral("F1"), 2, QStringLiteral("01"), 100, 7, 7, 10});
     AddGoods(QStringLiteral("GF1"), QStringLiteral("一"), 10, 5, 1);
     AddGoods(QStringLiteral("GF2"), QStringLiteral("二"), 20, 5, 1);
-    db().execScript(QStringLiteral("CREATE TEMP TRIGGER fail_cost BEFORE INSERT ON T_MemberCostInfo "
-                                   "BEGIN SELECT RAISE(ABORT,'x'); END;"));
+    FailWrites("fail_cost", "INSERT", "T_MemberCostInfo", "x");
     TFrm_CostCardMoney *s = SaleScreen(QStringLiteral("F1"), QStringLiteral("2"), 100, QStringLiteral("1"));
     AddToCart(s, QStringLiteral("GF1"), QStringLiteral("1"));
     AddToCart(s, QStringLiteral("GF2"), QStringLiteral("2"));
@@ -264,7 +263,7 @@ TEST_F(PosTest, AFailureMidCheckoutLeavesEverythingAsItWas)
     EXPECT_EQ(Num(QStringLiteral("select count(*) from T_SaleGoodsTemp")), 2);
 
     // With the fault gone the same cart checks out.
-    db().execScript(QStringLiteral("DROP TRIGGER fail_cost;"));
+    StopFailing("fail_cost", "T_MemberCostInfo");
     s->RzBit_CheckOutClick();
     EXPECT_TRUE(s->Saved);
     EXPECT_DOUBLE_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("F1")), 50);

@@ -81,6 +81,11 @@ std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
     return info.param == Backend::Server ? "Server" : "File";
 }
 
+Backend DefaultBackend()
+{
+    return qEnvironmentVariable("KELVO_TEST_BACKEND") == QLatin1String("server") ? Backend::Server : Backend::File;
+}
+
 namespace {
 
 // The server's databases of this test process: a template made once by kelvo-admin
@@ -207,6 +212,28 @@ void KelvoTest::LoginAs(const QString &code)
     CurUserIsSys = r.value(0, QStringLiteral("IFSys")).asString().trimmed();
     CurUserPassword = r.value(0, QStringLiteral("PassWord")).asString().trimmed();
     LoggedIn = true;
+}
+
+void KelvoTest::FailWrites(const QString &name, const QString &event, const QString &table, const QString &message,
+                           const QString &when)
+{
+    if (db().dialect() == db::Dialect::Postgres) {
+        db().execScript(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                       "RAISE EXCEPTION '%2'; END $$;"
+                                       "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW %5 EXECUTE FUNCTION %1();")
+                            .arg(name, message, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+        return;
+    }
+    db().execScript(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, '%5'); END;")
+                        .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when, message));
+}
+
+void KelvoTest::StopFailing(const QString &name, const QString &table)
+{
+    if (db().dialect() == db::Dialect::Postgres)
+        db().execScript(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1();").arg(name, table));
+    else
+        db().execScript(QStringLiteral("DROP TRIGGER %1;").arg(name));
 }
 
 QString KelvoTest::Scalar(const QString &sql)

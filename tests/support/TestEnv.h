@@ -47,6 +47,7 @@ public:
 // test is skipped when it is not set). scripts/test.sh always sets it.
 enum class Backend { File, Server };
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info);
+Backend DefaultBackend();
 
 class KelvoTest : public ::testing::Test {
 protected:
@@ -61,9 +62,16 @@ protected:
     void LoginAs(const QString &code);
     // First value of a query, as text.
     QString Scalar(const QString &sql);
+    // Makes every `event` (INSERT or UPDATE) on the table fail with the message, on the
+    // file or the server alike; `when` (with old./new.) limits it to some rows. Lasts until
+    // StopFailing.
+    void FailWrites(const QString &name, const QString &event, const QString &table, const QString &message,
+                    const QString &when = {});
+    void StopFailing(const QString &name, const QString &table);
 
-    // Set before SetUp to run on the server.
-    Backend m_backend = Backend::File;
+    // The server when KELVO_TEST_BACKEND=server (the *_server runs of CTest); a test may
+    // set it before SetUp.
+    Backend m_backend = DefaultBackend();
     QString m_serverDatabase;   // the test's own database on the server
 
     TestMessages messages;
