@@ -6,11 +6,13 @@
 #include "BuildConfig.h"
 #include "platform/db/Database.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -499,3 +501,82 @@ TEST(AdminDemo, FillsAFreshDatabaseWithConsistentRows)
 }
 
 } // namespace
+
+// ---- a database on a PostgreSQL server ------------------------------------------------
+
+namespace {
+
+class ServerAdmin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        const QString base = qEnvironmentVariable("KELVO_TEST_PG");
+        if (base.isEmpty())
+            GTEST_SKIP() << "KELVO_TEST_PG is not set: no PostgreSQL server to run on";
+        server.openServer(base);
+        name = QStringLiteral("kelvo_admin%1").arg(QCoreApplication::applicationPid());
+        server.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        server.execScript(QStringLiteral("CREATE DATABASE %1").arg(name));
+        QUrl u(base);
+        u.setPath(QLatin1Char('/') + name);
+        url = u.toString();
+    }
+    void TearDown() override
+    {
+        if (server.isOpen())
+            server.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    }
+
+    db::Database server;
+    QString name;
+    QString url;
+};
+
+} // namespace
+
+TEST_F(ServerAdmin, InitDbCheckSqlAndDemoTakeAServerUrl)
+{
+    ToolRun r = admin({QStringLiteral("initdb"), url});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = admin({QStringLiteral("check"), url});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "ok\n");
+    // A filled database is never overwritten.
+    r = admin({QStringLiteral("initdb"), url});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("already holds tables")) << r.err.toStdString();
+
+    // The delivered rows read as on the file: Yes/No as True/False, names as declared.
+    r = admin({QStringLiteral("sql"), url, QStringLiteral("select IfUse_Birthday, IfUse_ModiMoney, KeepDay from T_SysSet")});
+    EXPECT_EQ(r.out, "IfUse_Birthday\tIfUse_ModiMoney\tKeepDay\nTrue\tFalse\t7\n") << r.err.toStdString();
+    r = admin({QStringLiteral("sql"), url, QStringLiteral("update D_UserManage set UserName='管理员' where UserCode='ADMIN'")});
+    EXPECT_EQ(r.out, "1\n") << r.err.toStdString();
+
+    r = admin({QStringLiteral("demo"), url, QStringLiteral("--members"), QStringLiteral("50"), QStringLiteral("--sales"),
+               QStringLiteral("80"), QStringLiteral("--goods"), QStringLiteral("40")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = admin({QStringLiteral("sql"), url, QStringLiteral("select count(*) as n from T_MemberCostInfo where len(CostID)=14")});
+    EXPECT_EQ(r.out, "n\n80\n") << r.err.toStdString();
+
+    // A table gone: check names it.
+    server.execScript(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    server.execScript(QStringLiteral("CREATE DATABASE %1").arg(name));
+    ASSERT_EQ(admin({QStringLiteral("initdb"), url}).code, 0);
+    db::Database d;
+    d.openServer(url);
+    d.execScript(QStringLiteral("DROP TABLE T_TipOffSet"));
+    d.close();
+    r = admin({QStringLiteral("check"), url});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("lacks tables the program needs: T_TipOffSet")) << r.err.toStdString();
+}
+
+TEST_F(ServerAdmin, AnUnreachableServerIsRefusedWithItsReason)
+{
+    QUrl u(url);
+    u.setPort(1);
+    const ToolRun r = admin({QStringLiteral("check"), u.toString()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("无法连接数据库服务器"))) << r.err.toStdString();
+}

@@ -124,12 +124,14 @@ Maybe some(double v)
     return {true, v};
 }
 
+// One statement run for many rows: prepared once on the file; on a server each row goes
+// through the connection's own statement path.
 class Insert {
 public:
-    Insert(sqlite3 *db, const char *sql) : m_db(db)
+    Insert(db::Database &database, const char *sql) : m_database(database), m_db(database.handle()), m_sql(QString::fromUtf8(sql))
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (m_db && sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     ~Insert() { sqlite3_finalize(m_stmt); }
     Insert(const Insert &) = delete;
@@ -138,6 +140,12 @@ public:
     template <typename... Args>
     void operator()(const Args &...args)
     {
+        if (!m_db) {
+            m_params.clear();
+            (m_params.append(value(args)), ...);
+            m_database.exec(m_sql, m_params);
+            return;
+        }
         int i = 0;
         (bind(++i, args), ...);
         const int rc = sqlite3_step(m_stmt);
@@ -150,6 +158,15 @@ public:
     }
 
 private:
+    static QVariant value(std::nullptr_t) { return {}; }
+    static QVariant value(const Maybe &v) { return v.present ? QVariant(v.value) : QVariant(); }
+    static QVariant value(int v) { return QVariant(qint64(v)); }
+    static QVariant value(qint64 v) { return QVariant(v); }
+    static QVariant value(double v) { return QVariant(v); }
+    static QVariant value(const char *v) { return QVariant(QString::fromUtf8(v)); }
+    static QVariant value(const std::string &v) { return QVariant(QString::fromStdString(v)); }
+    static QVariant value(const QString &v) { return v.isNull() ? QVariant() : QVariant(v); }
+
     void bind(int i, std::nullptr_t) { sqlite3_bind_null(m_stmt, i); }
     void bind(int i, const Maybe &v)
     {
@@ -173,7 +190,10 @@ private:
         sqlite3_bind_text(m_stmt, i, b.constData(), b.size(), SQLITE_TRANSIENT);
     }
 
-    sqlite3 *m_db;
+    db::Database &m_database;
+    sqlite3 *m_db;   // nullptr on a server
+    QString m_sql;
+    QVariantList m_params;
     sqlite3_stmt *m_stmt = nullptr;
 };
 
@@ -332,7 +352,7 @@ struct Member {
 };
 
 struct Generator {
-    sqlite3 *h;
+    db::Database &h;
     Rng rng{20260101};
     Clock clock;
     DemoSize size;
@@ -343,7 +363,7 @@ struct Generator {
 
     Insert logLine{h, "INSERT INTO T_SysLog(OperDate,UserMan,OperInfo) VALUES(?,?,?)"};
 
-    Generator(sqlite3 *handle, const DemoSize &s) : h(handle), size(s) { noCard.code = "0000"; }
+    Generator(db::Database &database, const DemoSize &s) : h(database), size(s) { noCard.code = "0000"; }
 
     void log(qint64 t, const char *oper, const QString &text) { logLine(stamp(t).text, oper, text); }
 
@@ -821,25 +841,26 @@ void Generator::reminders()
 
 int fillDemo(const QString &path, const QString &password, const DemoSize &size)
 {
-    const bool created = !QFileInfo::exists(path);
+    // A server's database is made by initdb first; a missing file is made here.
+    const bool created = !db::Database::isServerUrl(path) && !QFileInfo::exists(path);
     try {
         db::Database database;
         if (created)
             createDatabase(database, path, password);
         else
-            database.open(path, password);
+            open(database, path, password);
         const db::Result existing = database.query(QStringLiteral(
             "select (select count(*) from T_MemberInfo where CodeID<>'0000') as m, (select count(*) from D_GoodsStore) as g"));
         if (existing.value(0, 0).asInt() + existing.value(0, 1).asInt() > 0) {
             printErr(QStringLiteral("%1 already holds members or goods; demo data goes into a fresh database").arg(path));
             return 1;
         }
-        sqlite3 *h = database.handle();
         // Generated data is worth no fsync; the one transaction still makes it all or nothing.
-        sqlite3_exec(h, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
-        database.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        if (sqlite3 *h = database.handle())
+            sqlite3_exec(h, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
+        database.begin();
         try {
-            Generator g(h, size);
+            Generator g(database, size);
             g.operators();
             g.makeGoods();
             g.makeMembers();
@@ -849,9 +870,9 @@ int fillDemo(const QString &path, const QString &password, const DemoSize &size)
             g.writeGoods();
             g.reminders();
             std::fputs("committing\n", stderr);
-            database.execScript(QStringLiteral("COMMIT"));
+            database.commit();
         } catch (...) {
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            database.rollback();
             throw;
         }
         std::fputs("analyzing\n", stderr);
