@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 class DMTest : public KelvoTest {};
 
@@ -134,4 +136,52 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
     // A current file opens unchanged.
     Restart();
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+}
+
+// config.ini names a PostgreSQL server; the password stays out of it.
+TEST(DMServerConfigTest, TheServerUrlComesFromConfigAndAKeyFileOnlyTheUserReads)
+{
+    EnsureApplication();
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config.ini");
+    EXPECT_EQ(ServerUrl(config), "");   // no [DataBase] section: the file
+    IniWrite("DataBase", "Server", "db.shop.lan", config);
+    IniWrite("DataBase", "Port", "5433", config);
+    IniWrite("DataBase", "Database", "kelvo", config);
+    IniWrite("DataBase", "User", "counter", config);
+    EXPECT_EQ(ServerUrl(config), "postgresql://counter@db.shop.lan:5433/kelvo?connect_timeout=5");
+
+    IniWrite("DataBase", "PassFile", "kelvo.pgpass", config);
+    EXPECT_THROW(ServerUrl(config), db::DbError);   // named but missing
+    QFile key(dir.filePath("kelvo.pgpass"));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write("db.shop.lan:5433:kelvo:counter:secret\n");
+    key.close();
+    key.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    try {
+        ServerUrl(config);
+        FAIL() << "a key file others can read was taken";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().contains("0600")) << e.text().toStdString();
+    }
+    key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString url = ServerUrl(config);
+    EXPECT_TRUE(url.contains("passfile=" + QFileInfo(key).absoluteFilePath())) << url.toStdString();
+    EXPECT_FALSE(url.contains("secret"));
+}
+
+TEST(DMServerConfigTest, AnUnreachableServerSaysWhy)
+{
+    EnsureApplication();
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config.ini");
+    IniWrite("DataBase", "Server", "127.0.0.1", config);
+    IniWrite("DataBase", "Port", "1", config);
+    TestMessages messages;
+    Messages::SetHandler(&messages);
+    EXPECT_EQ(OpenDataModule(dir.path()), nullptr);
+    Messages::SetHandler(nullptr);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("数据库连接失败,请检查配置文件！\n无法连接数据库服务器"))
+        << messages.shown[0].text.toStdString();
 }
