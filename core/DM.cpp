@@ -120,13 +120,18 @@ QString ServerUrl(const QString &configFile)
     return url.toString(QUrl::FullyEncoded);
 }
 
+QString Tfrm_DM::ServerKeepsTheData()
+{
+    return QStringLiteral("数据保存在数据库服务器上，备份、恢复和压缩请由服务器管理员在服务器上进行。");
+}
+
 void Tfrm_DM::OpenConnection()
 {
-    const QString server = ServerUrl(ConfigFile());
-    if (server.isEmpty())
+    m_serverUrl = ServerUrl(ConfigFile());
+    if (m_serverUrl.isEmpty())
         m_db.open(DatabaseFile(), DatabasePassword());
     else
-        m_db.openServer(server);
+        m_db.openServer(m_serverUrl);
     try {
         m_db.checkWritable();
     } catch (const db::DbError &) {
@@ -166,6 +171,8 @@ void Tfrm_DM::CloseConnection()
 
 bool Tfrm_DM::CompactClosedDatabase(const std::function<void(int)> &progress)
 {
+    if (OnServer())
+        return true;
     return NoteCompaction(db::CompactFile(DatabaseFile(), DatabasePassword(), progress));
 }
 
@@ -184,6 +191,8 @@ bool Tfrm_DM::NoteCompaction(const db::MaintenanceResult &r)
 
 bool Tfrm_DM::DatabaseWorthCompacting() const
 {
+    if (OnServer())
+        return false;
     try {
         return WorthCompacting(db::PageUsageOf(DatabaseFile(), DatabasePassword()));
     } catch (const db::DbError &) {

@@ -74,6 +74,11 @@ public:
     void OpenConnection();    // (re)opens the database file and checks it takes writes
     void CloseConnection();   // backup/restore and exit need the file closed
     QString DatabaseFile() const;
+    // config.ini names a PostgreSQL server: the data is there, and the file operations
+    // (backup, restore, compaction) are the server administrator's, refused with
+    // ServerKeepsTheData().
+    bool OnServer() const { return !m_serverUrl.isEmpty(); }
+    static QString ServerKeepsTheData();
     // Compacts the database file while the connection is closed. A failure leaves the
     // file as it was and is written to the operation log.
     bool CompactClosedDatabase(const std::function<void(int percent)> &progress = {});
@@ -93,6 +98,7 @@ public:
 
 private:
     db::Database m_db;
+    QString m_serverUrl;
 };
 
 // Start-up: the data module on the program folder, or null after the message that tells

@@ -256,7 +256,7 @@ TFrm_Frame::~TFrm_Frame()
 
 bool BackupDatabase(const QString &target, const db::Progress &progress)
 {
-    if (!frm_DM)
+    if (!frm_DM || frm_DM->OnServer())
         return false;
     return db::BackupFile(frm_DM->DatabaseFile(), target, DatabasePassword(), progress).ok;
 }

@@ -30,6 +30,8 @@ QString BackupFileName(const QDateTime &moment)
 db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDateTime &moment,
                                  const db::Progress &progress)
 {
+    if (dm.OnServer())
+        return {false, Tfrm_DM::ServerKeepsTheData()};
     const QString dir = QDir::cleanPath(folder.trimmed());
     if (dir.isEmpty() || (!QFileInfo(dir).isDir() && !QDir().mkdir(dir)))
         return {false, QStringLiteral("无法创建备份文件夹：") + dir};
@@ -40,6 +42,8 @@ db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDate
 db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,
                                     const FileWorkRunner &run)
 {
+    if (dm.OnServer())
+        return {false, Tfrm_DM::ServerKeepsTheData()};
     const QString keepDir = AppPath + QStringLiteral("backupData");
     QDir().mkpath(keepDir);
     db::RestoreOptions options;
@@ -62,6 +66,8 @@ db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QD
 
 bool CompactOpenDatabase(Tfrm_DM &dm, const FileWorkRunner &run)
 {
+    if (dm.OnServer())
+        return false;
     const QString file = dm.DatabaseFile();
     const QString password = DatabasePassword();
     const FileWork compact = [&](const db::Progress &progress) { return db::CompactFile(file, password, progress); };

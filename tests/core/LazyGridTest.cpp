@@ -1,7 +1,7 @@
 // The shared grid over a query opened lazily: a 100,000-row result opens on a screenful
 // of rows, footers equal the database's count and sums, a title click sorts in the
 // database, scrolling to the end keeps memory bounded, and the find dialog finds rows
-// that were never read.
+// that were never read. On the file and on a PostgreSQL server alike.
 
 #include "support/TestEnv.h"
 #include "core/DBGridEh.h"
@@ -16,13 +16,22 @@
 
 namespace {
 
-class LazyGrid : public KelvoTest {
+class LazyGrid : public KelvoTest, public ::testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override
     {
+        m_backend = GetParam();
         KelvoTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         EnsureApplication();
-        db().execScript(QStringLiteral(R"(
+        if (db().dialect() == db::Dialect::Postgres)
+            db().execScript(QStringLiteral(R"(
+CREATE TEMP TABLE T_Big (N bigint PRIMARY KEY, CardID text, CostMoney float8, CostScore float8);
+INSERT INTO T_Big SELECT n, 'C' || lpad(n::text, 6, '0'), n % 1000 / 8.0, n % 50 FROM generate_series(1, 100000) n;
+)"));
+        else
+            db().execScript(QStringLiteral(R"(
 CREATE TEMP TABLE T_Big (N INTEGER PRIMARY KEY, CardID TEXT, CostMoney REAL, CostScore REAL);
 WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100000)
 INSERT INTO T_Big SELECT n, printf('C%06d', n), n % 1000 / 8.0, n % 50 FROM s;
@@ -49,7 +58,7 @@ INSERT INTO T_Big SELECT n, printf('C%06d', n), n % 1000 / 8.0, n % 50 FROM s;
     std::unique_ptr<DBGridEh> grid;
 };
 
-TEST_F(LazyGrid, OpensOnAScreenfulAndFootersComeFromTheDatabase)
+TEST_P(LazyGrid, OpensOnAScreenfulAndFootersComeFromTheDatabase)
 {
     db::RowCache *cache = grid->Cache();
     ASSERT_NE(cache, nullptr);
@@ -71,7 +80,7 @@ TEST_F(LazyGrid, OpensOnAScreenfulAndFootersComeFromTheDatabase)
     grid->View()->setColumnHidden(0, false);
 }
 
-TEST_F(LazyGrid, ScrollingToTheEndReadsLittleAndKeepsMemoryBounded)
+TEST_P(LazyGrid, ScrollingToTheEndReadsLittleAndKeepsMemoryBounded)
 {
     grid->View()->scrollToBottom();
     QApplication::processEvents();
@@ -86,7 +95,7 @@ TEST_F(LazyGrid, ScrollingToTheEndReadsLittleAndKeepsMemoryBounded)
     EXPECT_LE(grid->Cache()->cachedRows(), db::RowCache::kMaxChunks * db::RowCache::kChunkRows);
 }
 
-TEST_F(LazyGrid, ATitleClickSortsInTheDatabaseAndARereadKeepsIt)
+TEST_P(LazyGrid, ATitleClickSortsInTheDatabaseAndARereadKeepsIt)
 {
     QHeaderView *h = grid->View()->horizontalHeader();
     h->setSortIndicator(1, Qt::DescendingOrder);   // as a title click does
@@ -99,7 +108,7 @@ TEST_F(LazyGrid, ATitleClickSortsInTheDatabaseAndARereadKeepsIt)
     EXPECT_EQ(grid->RowCount(), 500);
 }
 
-TEST_F(LazyGrid, LocateAndFindReachRowsNeverRead)
+TEST_P(LazyGrid, LocateAndFindReachRowsNeverRead)
 {
     EXPECT_TRUE(grid->Locate("CardID", [](const db::Field &f) { return f.asString().startsWith("C0876"); }));
     EXPECT_EQ(grid->CurrentRow(), 87599);
@@ -146,7 +155,7 @@ TEST_F(LazyGrid, LocateAndFindReachRowsNeverRead)
     EXPECT_EQ(grid->Value("CardID").asString(), QStringLiteral("C000021"));
 }
 
-TEST_F(LazyGrid, AFailingStatementLeavesTheGridEmpty)
+TEST_P(LazyGrid, AFailingStatementLeavesTheGridEmpty)
 {
     EXPECT_FALSE(grid->OpenQuery(QStringLiteral("select Nope from T_Big")));
     EXPECT_EQ(grid->RowCount(), 0);
@@ -155,3 +164,5 @@ TEST_F(LazyGrid, AFailingStatementLeavesTheGridEmpty)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, LazyGrid, ::testing::Values(Backend::File, Backend::Server), BackendName);

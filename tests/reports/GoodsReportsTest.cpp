@@ -191,6 +191,8 @@ QString Plan(db::Database &db, const QString &jetSql)
 
 TEST_F(GoodsReportsTest, DateRangesOfTheReportStatementsRunAsIndexRanges)
 {
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "reads the file's query plans";
     GoodsFilter f;
     f.kind = QStringLiteral("9999");
     f.from = QDate(2026, 3, 1);

@@ -149,6 +149,8 @@ QString Plan(db::Database &db, const QString &jetSql)
 
 TEST_F(SpendReportsTest, DateRangesRunAsIndexRanges)
 {
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "reads the file's query plans";
     MemberFilter f{QStringLiteral("9999"), QStringLiteral("9999"), QDate(2026, 3, 1), QDate(2026, 3, 31), QString()};
     const QString sale = Plan(db(), ConsumptionSql() + ConsumptionCondition(f) + ConsumptionOrder());
     EXPECT_TRUE(sale.contains(QStringLiteral("IX_MemberCostInfo_CostDate"))) << sale.toStdString();

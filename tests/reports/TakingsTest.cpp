@@ -142,6 +142,8 @@ TEST_F(TakingsTest, MainWindowHandOverButtonOpensTheScreen)
 
 TEST_F(TakingsTest, HandOverWithoutShiftStartSaysSo)
 {
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "a server's moment columns hold no text that is not a date";
     db().exec(QStringLiteral("update T_LoginDate set LoginDate='kaputt'"));
     TFrm_TourStatistic screen;
     EXPECT_TRUE(messages.lastText().contains(QStringLiteral("kaputt"))) << messages.lastText().toStdString();
@@ -237,6 +239,8 @@ QString Plan(db::Database &db, const QString &jetSql)
 
 TEST_F(TakingsTest, PeriodsRunAsIndexRanges)
 {
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "reads the file's query plans";
     const TakingsPeriod periods[] = {{TakingsKind::ShiftHandOver, "2026-03-10 08:00:00", "2026-03-10 18:00:00", "admin"},
                                      {TakingsKind::Summary, "2026-03-10", "2026-03-10", ""}};
     for (const TakingsPeriod &p : periods) {
