@@ -227,3 +227,31 @@ TEST_F(BackupRestoreTest, CompactionKeepsTheDataAndTheProgramRunning)
     ASSERT_TRUE(db().isOpen());
     EXPECT_EQ(Dump(), before);
 }
+
+// On a server the data is the server administrator's to back up: the program's file
+// operations refuse with a clear text and touch nothing.
+class ServerFileOperationsTest : public KelvoTest {
+protected:
+    void SetUp() override
+    {
+        m_backend = Backend::Server;
+        KelvoTest::SetUp();
+    }
+};
+
+TEST_F(ServerFileOperationsTest, BackupRestoreAndCompactionAreRefused)
+{
+    const QString folder = appPath() + QStringLiteral("backupData");
+    const db::MaintenanceResult backup = maintenance::MakeBackup(*m_dm, folder, at("2025-04-01 09:30:00"));
+    EXPECT_FALSE(backup.ok);
+    EXPECT_EQ(backup.error, Tfrm_DM::ServerKeepsTheData());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    const db::MaintenanceResult restore = maintenance::RestoreBackup(*m_dm, m_dm->DatabaseFile(), at("2025-04-01 09:30:00"));
+    EXPECT_FALSE(restore.ok);
+    EXPECT_EQ(restore.error, Tfrm_DM::ServerKeepsTheData());
+    EXPECT_FALSE(m_dm->DatabaseWorthCompacting());
+    EXPECT_FALSE(maintenance::CompactOpenDatabase(*m_dm));
+    // The connection stays open and serves.
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from T_MemberInfo where CodeID='0000'")), QStringLiteral("1"));
+}
