@@ -7,8 +7,6 @@
 
 QString NewCostID(db::Database &d)
 {
-    // Counters sharing a server take their numbers one after the other.
-    d.lockSeries(QStringLiteral("CostID"));
     QString id = NewSerialNo();
     QDateTime at = QDateTime::fromString(id, QStringLiteral("yyyyMMddHHmmss"));
     while (!d.query(QStringLiteral("select top 1 CostID from T_MemberCostInfo where CostID=?"), {id}).isEmpty()

@@ -10,7 +10,8 @@
 // NewSerialNo for a consumption, moved on by whole seconds while a consumption
 // already carries it: two consumptions in one second would otherwise share their
 // goods lines, and deleting one would delete both. Called inside the operation's
-// transaction: on a server another counter's number waits until this one is stored.
+// transaction, which keeps other counters' write transactions out until this number is
+// stored (on a server too).
 QString NewCostID(db::Database &d);
 
 // Stock of a goods (0 when it is not in the catalogue).

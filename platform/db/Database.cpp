@@ -15,6 +15,8 @@ namespace db {
 namespace {
 
 const char *kDateFormat = "yyyy-MM-dd HH:mm:ss";
+// The server's advisory lock that write transactions of every counter take.
+constexpr qint64 kWriterLock = 0x4b656c766f;
 
 QString plainNumber(double d)
 {
@@ -207,12 +209,6 @@ int Database::schemaVersion()
     const Result r = m_pg ? m_pg->run(QStringLiteral("SELECT user_version FROM kelvo_meta"), {}, QString(), {}, false, nullptr)
                           : queryNative(QStringLiteral("PRAGMA main.user_version"));
     return r.rowCount() ? int(r.value(0, 0).asInt()) : 0;
-}
-
-void Database::lockSeries(const QString &series)
-{
-    if (m_pg)
-        m_pg->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {series}, QString(), {}, false, nullptr);
 }
 
 void Database::checkWritable()
@@ -521,7 +517,10 @@ qint64 Database::lastInsertId() const
 void Database::begin()
 {
     if (m_txDepth == 0) {
-        execScript(m_pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        // Write transactions exclude each other, as on the file (BEGIN IMMEDIATE): two
+        // counters never read the same balance, stock or free number and both write it.
+        execScript(m_pg ? QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock)
+                        : QStringLiteral("BEGIN IMMEDIATE"));
         m_txFailed = false;
     }
     ++m_txDepth;
@@ -533,7 +532,8 @@ void Database::commit()
         return;
     if (--m_txDepth > 0)
         return;
-    if (m_txFailed) {
+    // The server turns COMMIT after a failed statement into ROLLBACK without an error.
+    if (m_txFailed || (m_pg && m_pg->inFailedTransaction())) {
         execScript(QStringLiteral("ROLLBACK"));
         m_txFailed = false;
         throw DbError(QStringLiteral("操作未完成，数据已回滚"));

@@ -134,13 +134,10 @@ public:
     // files at open).
     int schemaVersion();
 
-    // Inside a transaction: concurrent writers that take numbers of the same series wait
-    // for each other until the transaction ends, so that a number read as free stays free.
-    // Nothing to do on the file, whose write transactions exclude each other anyway.
-    void lockSeries(const QString &series);
 
     // Nested begin/commit are counted; only the outermost really commits. A rollback
-    // anywhere rolls back the whole outer transaction.
+    // anywhere rolls back the whole outer transaction. Write transactions exclude each
+    // other, on a server across every counter's connection.
     void begin();
     void commit();
     void rollback();
