@@ -198,12 +198,6 @@ void Database::openServer(const QString &url)
     m_path = url;
 }
 
-void Database::requireFile(const QString &what) const
-{
-    if (m_pg)
-        throw DbError(QStringLiteral("%1只能用于本机数据库文件，不能用于数据库服务器").arg(what));
-}
-
 int Database::schemaVersion()
 {
     const Result r = m_pg ? m_pg->run(QStringLiteral("SELECT user_version FROM kelvo_meta"), {}, QString(), {}, false, nullptr)
@@ -410,13 +404,13 @@ Result Database::queryNative(const QString &nativeSql, const QVariantList &param
                              const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {
     if (m_pg) {
-        // Read as the statement this one wraps, when it is a translation.
+        // Read as the statement this one wraps (the longest that fits), when it is a
+        // translation.
         const jet::Translation *wrapped = nullptr;
         for (const jet::Translation &t : std::as_const(m_translations))
-            if ((!t.spellings.isEmpty() || t.selectsAll) && nativeSql.contains(t.sql)) {
+            if ((!t.spellings.isEmpty() || t.selectsAll) && (!wrapped || t.sql.size() > wrapped->sql.size())
+                && nativeSql.contains(t.sql))
                 wrapped = &t;
-                break;
-            }
         return m_pg->run(nativeSql, withClock(nativeSql, params), nativeSql, wrapped ? wrapped->spellings : QHash<QString, QString>(),
                          wrapped && wrapped->selectsAll, nullptr, eachRow);
     }

@@ -150,8 +150,6 @@ public:
     // DbError. On a server a statement that reads the clock takes it as one more
     // parameter after its own, which queryNative() binds.
     QString translate(const QString &jetSql);
-    // Throws a DbError saying that `what` needs the database file, when on a server.
-    void requireFile(const QString &what) const;
 
 private:
     struct Stmt;

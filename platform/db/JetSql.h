@@ -18,6 +18,10 @@
 //   in the date functions and is returned unchanged by format().
 // - TOP n becomes LIMIT n: rows tied with the n-th are not added.
 // - CDbl(Null) gives Null instead of failing the whole statement.
+//
+// On a PostgreSQL server (JetTranslator with Dialect::Postgres, PgSession, PgSchema) the
+// same choices hold through citext columns, timestamp columns, the yesno domain and the
+// jet_* functions of JetPostgres.sql.
 
 #include "JetDates.h"        // setClock: the clock behind now()
 #include "JetFormat.h"       // formatValue: format() for display code
