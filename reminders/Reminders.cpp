@@ -69,12 +69,18 @@ ListQuery BirthdayCandidates(const QDate &today, int keepDays, int firstYear, in
     ListQuery q{QStringLiteral("select codeid,memberName,format(birthday,'yyyy-mm-dd') as birthday,mobile,tel,Addr,"
                                "IDCard from T_MemberInfo where "),
                 {}};
+    // 29 February of a year without it is no date (a server refuses it): the range starts
+    // on 1 March and ends on 28 February instead, which holds the same birthdays.
+    const auto day = [](int year, const QString &monthDay, bool end) {
+        const QDate d(year, monthDay.left(2).toInt(), monthDay.mid(3, 2).toInt());
+        const QDate valid = d.isValid() ? d : end ? QDate(year, 2, 28) : QDate(year, 3, 1);
+        return valid.toString(QStringLiteral("yyyy-MM-dd"));
+    };
     QStringList terms;
     for (const MonthDayRange &r : BirthdayWindow(today, keepDays)) {
         for (int year = firstYear; year <= lastYear; ++year) {
-            const QString y = QStringLiteral("%1-").arg(year, 4, 10, QLatin1Char('0'));
             terms << QStringLiteral("birthday between ? and ?");
-            q.params << y + r.from << y + r.to + QStringLiteral(" 23:59:59");
+            q.params << day(year, r.from, false) << day(year, r.to, true) + QStringLiteral(" 23:59:59");
         }
     }
     q.sql += terms.isEmpty() ? QStringLiteral("1=0") : AnyOf(terms);

@@ -352,3 +352,29 @@ END $$;
 
 CREATE FUNCTION jet_like(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT v ~* jet_like_regex(p) $$;
+
+-- ---- ordering against a text that is no moment -----------------------------------------
+
+-- A column compared with a literal text the server cannot read as the column's type, as
+-- the file compares them: numbers by value when the text is a number (else before it),
+-- moments as their 'yyyy-MM-dd HH:mm:ss' text, texts without case. -1, 0 or 1.
+CREATE FUNCTION jet_compare(a anyelement, b text) RETURNS int LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    t regtype := pg_typeof(a);
+    n float8;
+    x text;
+BEGIN
+    IF t IN ('smallint'::regtype, 'integer'::regtype, 'bigint'::regtype, 'real'::regtype,
+             'double precision'::regtype, 'numeric'::regtype) THEN
+        n := jet_num(b);
+        IF n IS NULL THEN RETURN -1; END IF;
+        RETURN sign(a::float8 - n)::int;
+    END IF;
+    IF t = 'timestamp without time zone'::regtype THEN
+        x := to_char(a::timestamp, 'YYYY-MM-DD HH24:MI:SS');
+    ELSE
+        x := lower(a::text);
+        b := lower(b);
+    END IF;
+    RETURN CASE WHEN x < b THEN -1 WHEN x > b THEN 1 ELSE 0 END;
+END $$;

@@ -965,6 +965,12 @@ private:
                && QDateTime::fromString(n->column, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
     }
 
+    // A literal the server reads as a moment: yyyy-MM-dd with an optional time.
+    static bool momentText(const NodeP &n)
+    {
+        return dayLiteral(n).isValid() || momentLiteral(n);
+    }
+
     static QString dayText(const QDate &d) { return sqlString(d.toString(QStringLiteral("yyyy-MM-dd"))); }
 
     // The stored date text sorts like its format(...,'yyyy-MM-dd'); comparing the column
@@ -1182,6 +1188,16 @@ private:
                 const NodeP &v = l->kind == Node::Bool ? r : l;
                 const bool wantTrue = (b->text == QLatin1String("-1")) == (op == QLatin1String("="));
                 return QStringLiteral("(%1 %2 0)").arg(render(v), wantTrue ? QStringLiteral("<>") : QStringLiteral("="));
+            }
+            // A column ordered against a text that is no moment ("birthday>='1'"): the server
+            // would read the text as the column's type; jet_compare orders as the file does.
+            if (m_pg && op != QLatin1String("=") && op != QLatin1String("<>")) {
+                const bool colLeft = isColumn(l) && r->kind == Node::String && !momentText(r);
+                const bool colRight = isColumn(r) && l->kind == Node::String && !momentText(l);
+                if (colLeft)
+                    return QStringLiteral("(jet_compare(%1, %2::text) %3 0)").arg(render(l), render(r), op);
+                if (colRight)
+                    return QStringLiteral("(jet_compare(%1, %2::text) %3 0)").arg(render(r), render(l), flipComparison(op));
             }
             // A number of a date function against a column, which may be text: the
             // file compares them as texts, so does the server.

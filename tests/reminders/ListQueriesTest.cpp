@@ -27,6 +27,8 @@ using ListQueriesTest = RemindersTest;
 
 TEST_F(ListQueriesTest, BirthdaysAreFoundThroughTheBirthdayIndex)
 {
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "reads the file's query plans";
     for (const char *today : {"2026-06-15", "2026-12-28"}) {
         const QDate day = QDate::fromString(QString::fromLatin1(today), QStringLiteral("yyyy-MM-dd"));
         const QString plan = QueryPlan(db(), reminders::BirthdayCandidates(day, 30, 1930, 2010));
@@ -37,6 +39,8 @@ TEST_F(ListQueriesTest, BirthdaysAreFoundThroughTheBirthdayIndex)
 
 TEST_F(ListQueriesTest, TodaysRemindersFindTheirMembersByCard)
 {
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "reads the file's query plans";
     const QString plan = QueryPlan(db(), reminders::RemindersDueOn(QDate(2026, 12, 12)));
     EXPECT_TRUE(plan.contains(QStringLiteral("UX_MemberInfo_CodeID"))) << plan.toStdString();
 }

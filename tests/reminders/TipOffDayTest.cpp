@@ -80,7 +80,7 @@ TEST_F(TipOffDayTest, StartupSwitchIsStoredAndAppliedAtOnce)
 TEST_F(TipOffDayTest, RefusedSwitchLeavesTheSettingAsItWas)
 {
     auto w = Window();
-    db().execScript("CREATE TRIGGER refuse BEFORE UPDATE ON T_SysSet BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+    FailWrites("refuse", "UPDATE", "T_SysSet", "read-only");
     w->RzChk_Select->click();
     EXPECT_TRUE(w->RzChk_Select->isChecked());
     EXPECT_EQ(SysSet.IfUse_RemindWin, QStringLiteral("1"));
