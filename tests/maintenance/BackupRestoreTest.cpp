@@ -34,6 +34,12 @@ QDateTime at(const char *text)
 
 class BackupRestoreTest : public KelvoTest {
 protected:
+    void SetUp() override
+    {
+        KelvoTest::SetUp();
+        if (!IsSkipped() && db().dialect() == db::Dialect::Postgres)
+            GTEST_SKIP() << "backups of the file";
+    }
     QString backupDir() const { return appPath() + QStringLiteral("backupData"); }
     QString dbFile() const { return m_dm->DatabaseFile(); }
 

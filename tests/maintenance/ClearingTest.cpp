@@ -98,8 +98,7 @@ TEST_F(ClearingTest, AFailingKindIsReportedAndRolledBack)
 {
     AddEdgeRows();
     // The log kind fails half-way: a trigger refuses the third deletion.
-    db().execScript(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON T_SysLog WHEN old.OperInfo='C3' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    FailWrites("refuse", "DELETE", "T_SysLog", "refused", "old.OperInfo='C3'");
     const ClearResult r = ClearData(db(), {.costInfo = true, .costRange = range(), .log = true, .logRange = range()});
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.failedKind, QStringLiteral("日志记录"));

@@ -150,6 +150,10 @@ protected:
     void SetUp() override
     {
         KelvoTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (db().dialect() == db::Dialect::Postgres)
+            GTEST_SKIP() << "backups of the file";
         LoginAs(QStringLiteral("admin"));
         Clock::setNow([] { return at("2024-06-30 10:00:00"); });
     }
