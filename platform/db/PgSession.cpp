@@ -71,7 +71,7 @@ PgSession::PgSession(const QString &url)
         setup += QStringLiteral("SET TimeZone = '%1';").arg(QString::fromUtf8(zone).remove(QLatin1Char('\'')));
     execScript(setup);
     // The carts: each connection works on its own copy of the tables marked for it.
-    Res marked{PQexec(m_conn, "SELECT c.relname FROM pg_class c WHERE c.relkind = 'r' "
+    Res marked{PQexec(m_conn, "SELECT c.relname, current_schema() FROM pg_class c WHERE c.relkind = 'r' "
                               "AND c.relnamespace = current_schema()::regnamespace "
                               "AND obj_description(c.oid, 'pg_class') = 'private to each connection'")};
     if (marked.ok()) {
@@ -79,7 +79,7 @@ PgSession::PgSession(const QString &url)
         for (int i = 0; i < PQntuples(marked.res); ++i) {
             const QString t = QString::fromUtf8(PQgetvalue(marked.res, i, 0));
             copies += QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2.%1 INCLUDING ALL);")
-                          .arg(t, QStringLiteral("public"));
+                          .arg(t, QString::fromUtf8(PQgetvalue(marked.res, i, 1)));
         }
         if (!copies.isEmpty())
             execScript(copies);
