@@ -155,11 +155,11 @@ void ShowRows(DBGridEh *grid, const std::function<db::Result()> &read, bool toLa
         grid->SetCurrentRow(grid->RowCount() - 1);
 }
 
-void ShowOutcome(const Outcome &outcome)
+void ShowOutcome(const PosOutcome &outcome)
 {
-    if (outcome.status == Outcome::Failed)
+    if (outcome.status == PosOutcome::Failed)
         Messages::Error(outcome.message);
-    else if (outcome.status == Outcome::Refused)
+    else if (outcome.status == PosOutcome::Refused)
         Messages::Info(outcome.message);
 }
 

@@ -1,5 +1,6 @@
 #include "AdminCommands.h"
 
+#include "books/Books.h"
 #include "platform/db/Database.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -101,6 +102,7 @@ void createDatabase(db::Database &database, const QString &path, const QString &
         db::Transaction tx(database);
         database.execScript(schema);
         database.execScript(seed);
+        books::OpenBooks(database);
         tx.commit();
     } catch (...) {
         database.close();
@@ -150,7 +152,30 @@ int runSql(const QString &path, const QString &password, const QString &statemen
     }
 }
 
-int checkDb(const QString &path, const QString &password)
+namespace {
+
+int checkBooks(db::Database &database, const QString &path)
+{
+    try {
+        const QList<books::Difference> differences = books::CheckBooks(database);
+        if (differences.isEmpty()) {
+            printOut(QStringLiteral("ok\n"));
+            return 0;
+        }
+        QString out;
+        for (const books::Difference &d : differences)
+            out += d.text() + QLatin1Char('\n');
+        printOut(out);
+        printErr(QStringLiteral("%1: the books do not balance (%2 differences)").arg(path).arg(differences.size()));
+    } catch (const db::DbError &e) {
+        printErr(QStringLiteral("%1: the books cannot be checked: %2").arg(path, e.text()));
+    }
+    return 1;
+}
+
+} // namespace
+
+int checkDb(const QString &path, const QString &password, bool booksOnly)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -174,6 +199,8 @@ int checkDb(const QString &path, const QString &password)
         printErr(QStringLiteral("%1 cannot be opened: wrong password, or a damaged or foreign file (%2)").arg(path, e.text()));
         return 1;
     }
+    if (booksOnly)
+        return checkBooks(database, path);
     {
         sqlite3 *h = database.handle();
         const qint64 pageSize = pragmaLines(h, "PRAGMA page_size").value(0).toLongLong();
@@ -208,8 +235,7 @@ int checkDb(const QString &path, const QString &password)
             printErr(QStringLiteral("%1 lacks tables the program needs: %2").arg(path, missing.join(QStringLiteral(", "))));
             return 1;
         }
-        printOut(QStringLiteral("ok\n"));
-        return 0;
+        return checkBooks(database, path);
     }
 }
 
