@@ -44,7 +44,6 @@ const char *kListSql =
 
 const QString kNoCard = QStringLiteral("0000");
 
-using members::NamedButton;
 
 // The balance and cumulative-consumption columns hold money or, on a count card, uses.
 class MoneyOrUsesDelegate : public QStyledItemDelegate {

@@ -20,14 +20,7 @@ namespace PosUi {
 
 QPushButton *Button(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-        b->setToolTip(hint);
-        b->setStatusTip(hint);
-    }
-    b->setMinimumHeight(26);
-    return b;
+    return NamedButton(parent, name, text, hint, QSize(0, 26));
 }
 
 QLineEdit *Edit(QWidget *parent, const char *name, bool readOnly, int maxLength)
