@@ -844,18 +844,23 @@ INSERT INTO ev SELECT 2, GoodsID, CASE Kind WHEN 1 THEN GoodsCount ELSE -GoodsCo
     CASE Kind WHEN 1 THEN '进货' ELSE '退货出库' END, NULL, NULL, OperMan, CreateDate FROM T_GoodsBuySale;
 INSERT INTO ev SELECT 2, GoodsId, -GoodsCount, 0, CASE WHEN GoodsCount < 0 THEN '退货' ELSE '消费' END, CostID, NULL,
     UserMan, CostDate FROM T_GoodsCostDetailInfo;
+CREATE INDEX temp.IX_ev ON ev(Account, Holder, OperDate);
+CREATE TEMP TABLE sums AS SELECT Account, Holder, SUM(Amount) AS Amount, SUM(Score) AS Score, MIN(OperDate) AS First
+    FROM ev GROUP BY Account, Holder;
+CREATE UNIQUE INDEX temp.IX_sums ON sums(Account, Holder);
 CREATE TEMP TABLE holders(Account INTEGER, Holder TEXT COLLATE NOCASE, Amount REAL, Score REAL, Since TEXT);
 INSERT INTO holders SELECT 1, CodeID, IFNULL(CurMoney, 0), IFNULL(memberScore, 0), AddDate FROM T_MemberInfo;
 INSERT INTO holders SELECT 2, GoodsID, IFNULL(GoodsCount, 0), 0, NULL FROM D_GoodsStore;
 INSERT INTO holders SELECT 3, Code, IFNULL(GoodsCount, 0), 0, NULL FROM D_ExchangeGoods;
 CREATE TEMP TABLE opening AS
     SELECT h.Account, h.Holder, ROUND(h.Amount - IFNULL(e.Amount, 0), 3) AS Amount, h.Score - IFNULL(e.Score, 0) AS Score,
-           COALESCE(e.First, h.Since, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')) AS OperDate
-    FROM holders h LEFT JOIN (SELECT Account, Holder, SUM(Amount) AS Amount, SUM(Score) AS Score, MIN(OperDate) AS First
-                              FROM ev GROUP BY Account, Holder) e ON e.Account = h.Account AND e.Holder = h.Holder;
+           COALESCE(e.First, h.Since, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')) AS OperDate,
+           e.Holder IS NOT NULL AS Moved
+    FROM holders h LEFT JOIN sums e ON e.Account = h.Account AND e.Holder = h.Holder;
+CREATE UNIQUE INDEX temp.IX_opening ON opening(Account, Holder);
 INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Operation, UserMan, OperDate)
     SELECT Account, Holder, Amount, Amount, Score, Score, '期初', '', OperDate FROM opening o
-    WHERE Amount <> 0 OR Score <> 0 OR NOT EXISTS (SELECT 1 FROM ev e WHERE e.Account = o.Account AND e.Holder = o.Holder);
+    WHERE Amount <> 0 OR Score <> 0 OR NOT Moved;
 )SQL";
     auto exec = [&](const char *sql) {
         char *error = nullptr;
@@ -910,7 +915,7 @@ INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Op
     sqlite3_finalize(insert);
     if (rc != SQLITE_DONE)
         throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
-    exec("DROP TABLE ev; DROP TABLE holders; DROP TABLE opening;");
+    exec("DROP TABLE ev; DROP TABLE sums; DROP TABLE holders; DROP TABLE opening;");
 }
 
 int fillDemo(const QString &path, const QString &password, const DemoSize &size)
