@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -72,8 +73,10 @@ class Counter {
 public:
     Counter(db::Database &d, quint32 seed, QTextStream *journal) : m_db(d), m_rng(seed), m_journal(journal) {}
 
-    void Step()
+    // One operation; false when the database failed it (not a refusal).
+    bool Step()
     {
+        m_failed = false;
         switch (m_rng.bounded(10)) {
         case 0:
         case 1:
@@ -86,6 +89,7 @@ public:
         case 8: Transfer(); break;
         default: Sale(Pick(kStoredCards), false);
         }
+        return !m_failed;
     }
 
 private:
@@ -111,6 +115,7 @@ private:
             q.amount += l.sumPrice;
         }
         const Checkout::Result r = Checkout::Run(m_db, q);
+        m_failed = r.status == PosOutcome::Failed;
         if (!r.ok())
             return;
         Note(QStringLiteral("consumption %1 %2").arg(r.costId, card));
@@ -126,6 +131,7 @@ private:
         l.goodsCount = 0.5;
         l.sumPrice = 1;
         const Returns::Result r = Returns::Run(m_db, {m_lastSale.card, m_lastSale.costId, {l}, 1, QString(), 10});
+        m_failed = r.status == PosOutcome::Failed;
         if (r.ok())
             Note(QStringLiteral("consumption %1 %2").arg(r.costId, m_lastSale.card));
         m_lastSale = {};
@@ -134,6 +140,7 @@ private:
     void Use()
     {
         const CountUse::Result r = CountUse::Run(m_db, {QStringLiteral("C1"), 1, QString()});
+        m_failed = r.status == PosOutcome::Failed;
         if (r.ok())
             Note(QStringLiteral("consumption %1 C1").arg(r.costId));
     }
@@ -141,7 +148,9 @@ private:
     void Recharge()
     {
         const QString &card = Pick(kStoredCards);
-        if (members::Recharge(m_db, {card, 10.5, 10}).outcome.stored())
+        const Outcome o = members::Recharge(m_db, {card, 10.5, 10}).outcome;
+        m_failed = o.status == Outcome::Failed;
+        if (o.stored())
             Note(QStringLiteral("recharge %1").arg(card));
     }
 
@@ -149,7 +158,11 @@ private:
     {
         const QString &from = Pick(kStoredCards);
         const QString &to = Pick(kStoredCards);
-        if (from != to && members::TransferBalance(m_db, {from, to, 1.25}).outcome.stored())
+        if (from == to)
+            return;
+        const Outcome o = members::TransferBalance(m_db, {from, to, 1.25}).outcome;
+        m_failed = o.status == Outcome::Failed;
+        if (o.stored())
             Note(QStringLiteral("transfer %1 %2").arg(from, to));
     }
 
@@ -162,6 +175,7 @@ private:
     QRandomGenerator m_rng;
     QTextStream *m_journal;
     LastSale m_lastSale;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -198,7 +212,9 @@ int main(int argc, char *argv[])
     clock.start();
     std::puts("running");
     std::fflush(stdout);
+    // While the database fails (a server away), try again at a person's pace.
     while (seconds == 0 || clock.elapsed() < seconds * 1000)
-        counter.Step();
+        if (!counter.Step())
+            QThread::msleep(100);
     return 0;
 }
