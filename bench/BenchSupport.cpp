@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "core/DM.h"
 
 #include "BuildConfig.h"
 
@@ -15,7 +16,8 @@ QString LargeShopDatabase()
     static QString path;
     if (!path.isEmpty())
         return path;
-    const QString file = QDir::tempPath() + QStringLiteral("/kelvo-bench-large.dat");
+    // Named by schema version: a file of an older schema is generated anew.
+    const QString file = QDir::tempPath() + QStringLiteral("/kelvo-bench-large-v%1.dat").arg(kSchemaVersion);
     if (!QFile::exists(file)) {
         std::fprintf(stderr, "generating the large demo database (once) ...\n");
         QProcess p;

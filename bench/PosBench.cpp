@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 
+#include "books/Books.h"
 #include "pos/Checkout.h"
 #include "pos/Ut_BackCodeName.h"
 #include "pos/Ut_HYCost.h"
@@ -169,6 +170,22 @@ void Jet_PosCheckout20(benchmark::State &state)
     }
 }
 
+// The ledger's part of the 20-line checkout: its 21 rows (20 goods, 1 card) alone.
+void Jet_PosCheckout20LedgerRows(benchmark::State &state)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const QString card = DiscountCard(*shop);
+    const QStringList goods = TwentyGoods(*shop);
+    const books::Entry entry{books::kCheckout, QStringLiteral("29991231235959"), {}, {}, QStringLiteral("admin")};
+    for (auto _ : state) {
+        shop->begin();
+        for (const QString &g : goods)
+            books::RecordStock(*shop, books::Account::Goods, g, -1, entry);
+        books::RecordCard(*shop, card, 0, 18, entry);
+        shop->rollback();
+    }
+}
+
 void Raw_PosCheckout20(benchmark::State &state)
 {
     REQUIRE_LARGE_SHOP(state);
@@ -204,3 +221,4 @@ BENCHMARK(Jet_PosLoadCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_PosLoadCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(Jet_PosCheckout20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_PosCheckout20)->Unit(benchmark::kMillisecond);
+BENCHMARK(Jet_PosCheckout20LedgerRows)->Unit(benchmark::kMillisecond);

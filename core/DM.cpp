@@ -1,4 +1,5 @@
 #include "DM.h"
+#include "books/Books.h"
 #include "Messages.h"
 #include "OperationLog.h"
 #include "Routines.h"
@@ -244,6 +245,17 @@ void UpgradeSchema(db::Database &d)
                                     "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
     // The birthday window reads members by birthday.
     d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_birthday ON T_MemberInfo (birthday);"));
+    // Version 3: the ledger, opened with one row per card, goods and gift from the values
+    // the file holds.
+    d.execScript(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS T_Ledger (ID INTEGER PRIMARY KEY AUTOINCREMENT, Account INTEGER NOT NULL,"
+        " Holder TEXT COLLATE NOCASE NOT NULL, Amount REAL DEFAULT 0, AmountAfter REAL DEFAULT 0, Score REAL DEFAULT 0,"
+        " ScoreAfter REAL DEFAULT 0, Operation TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, RefID INTEGER,"
+        " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID);"
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID);"
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_RefID ON T_Ledger (RefID);"));
+    books::OpenBooks(d);
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
 }

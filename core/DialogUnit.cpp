@@ -314,3 +314,15 @@ void InstallFontSubstitutions()
     for (const char *name : {"宋体", "SimSun", "黑体", "SimHei", "楷体", "MS Sans Serif", "Tahoma"})
         QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
 }
+
+QPushButton *NamedButton(QWidget *parent, const char *name, const QString &text, const QString &hint, QSize minimum)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) {
+        b->setToolTip(hint);
+        b->setStatusTip(hint);
+    }
+    b->setMinimumSize(minimum);
+    return b;
+}

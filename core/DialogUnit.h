@@ -4,6 +4,7 @@
 // Enter to move on.
 
 #include <QDialog>
+#include <QSize>
 
 class QFrame;
 class QLabel;
@@ -55,6 +56,10 @@ private:
     bool m_childScreen = false;
     bool m_schemeApplied = false;
 };
+
+// A button with the control's name, caption and hint (tool and status tip).
+QPushButton *NamedButton(QWidget *parent, const char *name, const QString &text, const QString &hint = {},
+                         QSize minimum = QSize(80, 28));
 
 // A line edit with the control's name, at most maxLength characters (0: no limit).
 QLineEdit *NewLineEdit(QWidget *parent, const QString &name, int maxLength = 0);

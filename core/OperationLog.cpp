@@ -9,4 +9,9 @@ void Write(db::Database &db, const QString &text)
     db.exec(QStringLiteral("Insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),?,?)"), {CurUserCode, text});
 }
 
+books::Entry Entry(const QString &operation, const QString &costId, const QVariant &refId, const QString &remark)
+{
+    return {operation, costId, refId, remark, CurUserCode};
+}
+
 } // namespace oplog

@@ -114,6 +114,30 @@ CREATE TABLE T_ScoreExGoods (
 CREATE INDEX IX_ScoreExGoods_CardID ON T_ScoreExGoods (CardID);
 CREATE INDEX IX_ScoreExGoods_ExDate ON T_ScoreExGoods (ExDate);
 
+-- ---- the ledger of every balance, score and stock change ------------------------
+-- One row per change, written in the transaction of the change: Account 1 is a card
+-- (Amount: money or uses; Score: points), 2 a goods and 3 a gift (Amount: stock).
+-- The After columns hold the stored values the change left.
+
+CREATE TABLE T_Ledger (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    Account     INTEGER NOT NULL,
+    Holder      TEXT COLLATE NOCASE NOT NULL,
+    Amount      REAL DEFAULT 0,
+    AmountAfter REAL DEFAULT 0,
+    Score       REAL DEFAULT 0,
+    ScoreAfter  REAL DEFAULT 0,
+    Operation   TEXT COLLATE NOCASE,
+    CostID      TEXT COLLATE NOCASE,
+    RefID       INTEGER,
+    Remark      TEXT COLLATE NOCASE,
+    UserMan     TEXT COLLATE NOCASE,
+    OperDate    TEXT
+);
+CREATE INDEX IX_Ledger_Holder ON T_Ledger (Account, Holder, ID);
+CREATE INDEX IX_Ledger_CostID ON T_Ledger (CostID);
+CREATE INDEX IX_Ledger_RefID ON T_Ledger (RefID);
+
 -- ---- carts of the sale, return and exchange screens ------------------------------
 -- On a server every counter has its own cart:
 -- private to each connection: T_SaleGoodsTemp T_ScoreExGoodsTemp
@@ -302,4 +326,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (kSchemaVersion in core/DM.h); the program upgrades older files at open.
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

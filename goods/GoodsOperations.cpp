@@ -84,6 +84,8 @@ Outcome BookStockMovement(db::Database &db, const StockMovement &m)
         db.exec(m.kind == StockIn ? QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount+?,3) where GoodsID=?")
                                   : QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount-?,3) where GoodsID=?"),
                 {quantity, m.goodsId});
+        books::RecordStock(db, books::Account::Goods, m.goodsId, m.kind == StockIn ? quantity : -quantity,
+                           oplog::Entry(m.kind == StockIn ? books::kStockIn : books::kStockOut, {}, {}, m.remark));
         oplog::Write(db, StockMovementLogText(m.goodsName, m.kind, money::PlainNumber(quantity)));
         return {};
     });
@@ -101,6 +103,7 @@ Outcome CreateGoods(db::Database &db, const GoodsRecord &g)
         db.exec(QStringLiteral("Insert into D_GoodsStore(GoodsID,GoodsName,goodsKind,GoodsSimple,GoodsUnit,BuyPrice,"
                                "SalePrice,GoodsCount,GoodsDisc) values(?,?,?,?,?,?,?,?,?)"),
                 Columns(g) << quantity << money::RoundCents(EditNumber(g.lowestDiscount)));
+        books::RecordStock(db, books::Account::Goods, g.goodsId, quantity, oplog::Entry(books::kNewStock));
         return {};
     });
 }
@@ -118,6 +121,7 @@ Outcome ModifyGoods(db::Database &db, const QString &oldGoodsId, const GoodsReco
                     Columns(g) << money::RoundCents(EditNumber(g.lowestDiscount)) << oldGoodsId)
             != 1)
             return Outcome::Refusal(QStringLiteral("商品[%1]不存在").arg(oldGoodsId));
+        books::RenameHolder(db, books::Account::Goods, oldGoodsId, g.goodsId);
         return {};
     });
 }
@@ -126,6 +130,7 @@ Outcome DeleteGoods(db::Database &db, const QString &goodsId)
 {
     return Atomically(db, [&]() -> Outcome {
         db.exec(QStringLiteral("delete from D_GoodsStore where GoodsID=?"), {goodsId});
+        books::ForgetHolder(db, books::Account::Goods, goodsId);
         return {};
     });
 }
@@ -176,12 +181,23 @@ Outcome SaveGift(db::Database &db, const QString &storedCode, const Gift &gift)
             && Exists(db, QStringLiteral("Select Code from D_ExchangeGoods where code=?"), gift.code))
             return Outcome::Refusal(QStringLiteral("你输入的兑换编号已经存在，请再输入一个！"));
         const QVariantList values{gift.code, gift.name, SpellCode(gift.name), EditNumber(gift.count), EditNumber(gift.score)};
-        if (adding)
+        const double count = EditNumber(gift.count);
+        if (adding) {
             db.exec(QStringLiteral("Insert into D_ExchangeGoods(Code,GoodsName,GoodsSimple,GoodsCount,ExScore) values(?,?,?,?,?)"),
                     values);
-        else
-            db.exec(QStringLiteral("update D_ExchangeGoods set Code=?,GoodsName=?,GoodsSimple=?,GoodsCount=?,ExScore=? where Code=?"),
-                    values + QVariantList{storedCode});
+            books::RecordStock(db, books::Account::Gift, gift.code, count, oplog::Entry(books::kNewStock));
+            return {};
+        }
+        const db::Result before =
+            db.query(QStringLiteral("select iif(isnull(GoodsCount),0,GoodsCount) from D_ExchangeGoods where Code=?"),
+                     {storedCode});
+        if (before.isEmpty())
+            return Outcome::Refusal(QStringLiteral("兑换商品[%1]不存在").arg(storedCode));
+        db.exec(QStringLiteral("update D_ExchangeGoods set Code=?,GoodsName=?,GoodsSimple=?,GoodsCount=?,ExScore=? where Code=?"),
+                values + QVariantList{storedCode});
+        books::RenameHolder(db, books::Account::Gift, storedCode, gift.code);
+        if (const double change = count - before.value(0, 0).asFloat(); change != 0)
+            books::RecordStock(db, books::Account::Gift, gift.code, change, oplog::Entry(books::kStockEdit));
         return {};
     });
 }
@@ -190,6 +206,7 @@ Outcome DeleteGift(db::Database &db, const QString &code)
 {
     return Atomically(db, [&]() -> Outcome {
         db.exec(QStringLiteral("delete from D_ExchangeGoods where Code=?"), {code});
+        books::ForgetHolder(db, books::Account::Gift, code);
         return {};
     });
 }

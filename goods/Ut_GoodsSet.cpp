@@ -1,4 +1,5 @@
 #include "Ut_GoodsSet.h"
+#include "core/Ut_LedgerView.h"
 #include "GoodsOperations.h"
 #include "GoodsRules.h"
 #include "Ut_GoodsAdd.h"
@@ -116,9 +117,10 @@ TFrm_GoodsSet::TFrm_GoodsSet(QWidget *parent) : TfrmDialog(parent)
     RzBitBtn2 = makeButton(RzGroupBox2, "RzBitBtn2", "保存", "保存兑换商品");
     RzBitBtn4 = makeButton(RzGroupBox2, "RzBitBtn4", "取消", "取消编辑兑换商品");
     RzBitBtn3 = makeButton(RzGroupBox2, "RzBitBtn3", "删除", "删除兑换商品");
+    RzBit_GiftLedger = makeButton(RzGroupBox2, "RzBit_GiftLedger", "账目", "当前兑换商品每一笔数量变动的明细");
     editPanel(RzGroupBox2, DBGridEh2,
               {{"兑换编号", RzDBEdit3}, {"商品名称", RzDBEdit4}, {"现有数量", RzDBEdit5}, {"所需积分", RzDBEdit6}},
-              {RzBitBtn1, RzBitBtn2, RzBitBtn4, RzBitBtn3});
+              {RzBitBtn1, RzBitBtn2, RzBitBtn4, RzBitBtn3, RzBit_GiftLedger});
     top->addWidget(RzGroupBox2, 1);
 
     // Goods.
@@ -155,7 +157,8 @@ TFrm_GoodsSet::TFrm_GoodsSet(QWidget *parent) : TfrmDialog(parent)
     RzBit_GoodsModi = makeButton(RzGroupBox3, "RzBit_GoodsModi", "修改", "修改当前商品");
     RzBitBtn5 = makeButton(RzGroupBox3, "RzBitBtn5", "进退货", "进退货添加");
     RzBitBtn7 = makeButton(RzGroupBox3, "RzBitBtn7", "删除", "删除当前商品");
-    for (QPushButton *b : {RzGoods_Add, RzBit_GoodsModi, RzBitBtn5, RzBitBtn7})
+    RzBit_GoodsLedger = makeButton(RzGroupBox3, "RzBit_GoodsLedger", "账目", "当前商品每一笔库存变动的明细");
+    for (QPushButton *b : {RzGoods_Add, RzBit_GoodsModi, RzBitBtn5, RzBitBtn7, RzBit_GoodsLedger})
         bar->addWidget(b);
     goods->addLayout(bar);
     layout->addWidget(RzGroupBox3, 3);
@@ -198,6 +201,16 @@ TFrm_GoodsSet::TFrm_GoodsSet(QWidget *parent) : TfrmDialog(parent)
     connect(RzBit_GoodsModi, &QPushButton::clicked, this, &TFrm_GoodsSet::RzBit_GoodsModiClick);
     connect(DBGridEh3, &DBGridEh::rowDoubleClicked, this, [this] { RzBit_GoodsModiClick(); });
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFrm_GoodsSet::RzBitBtn5Click);
+    connect(RzBit_GoodsLedger, &QPushButton::clicked, this, [this] {
+        if (DBGridEh3->CurrentRow() >= 0)
+            ShowLedger(this, books::Account::Goods, DBGridEh3->Value(QStringLiteral("GoodsID")).asString(),
+                       DBGridEh3->Value(QStringLiteral("GoodsName")).asString());
+    });
+    connect(RzBit_GiftLedger, &QPushButton::clicked, this, [this] {
+        if (DBGridEh2->CurrentRow() >= 0)
+            ShowLedger(this, books::Account::Gift, DBGridEh2->Value(QStringLiteral("Code")).asString(),
+                       DBGridEh2->Value(QStringLiteral("GoodsName")).asString());
+    });
     connect(RzBitBtn7, &QPushButton::clicked, this, &TFrm_GoodsSet::RzBitBtn7Click);
 }
 

@@ -37,6 +37,7 @@ public:
     QPushButton *RzBitBtn2 = nullptr;
     QPushButton *RzBitBtn4 = nullptr;
     QPushButton *RzBitBtn3 = nullptr;
+    QPushButton *RzBit_GiftLedger = nullptr;
     // Goods.
     QGroupBox *RzGroupBox3 = nullptr;
     DBGridEh *DBGridEh3 = nullptr;
@@ -46,6 +47,7 @@ public:
     QPushButton *RzBit_GoodsModi = nullptr;
     QPushButton *RzBitBtn5 = nullptr;
     QPushButton *RzBitBtn7 = nullptr;
+    QPushButton *RzBit_GoodsLedger = nullptr;
 
     EditState KindState() const { return m_kinds.state; }
     EditState GiftState() const { return m_gifts.state; }

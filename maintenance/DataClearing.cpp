@@ -1,4 +1,6 @@
 #include "DataClearing.h"
+#include "books/Books.h"
+#include "core/DM.h"
 
 #include <QStringList>
 #include <functional>
@@ -43,16 +45,31 @@ ClearResult ClearData(db::Database &db, const ClearRequest &q)
          [&] {
              // Goods lines first, then the consumptions they belong to.
              const QVariantList b = bounds(q.costRange);
+             books::CarryForward(db, books::Cleared::Consumptions, b[0].toString(), b[1].toString());
              db.exec(QStringLiteral("Delete from T_GoodsCostDetailInfo where costDate>=? and costDate<?"), b);
              return db.exec(QStringLiteral("Delete from T_MemberCostInfo where costDate>=? and costDate<?"), b);
          }},
         {q.exGoods, QStringLiteral("会员商品兑换记录"),
-         [&] { return db.exec(QStringLiteral("Delete from T_ScoreExGoods where ExDate>=? and ExDate<?"), bounds(q.exRange)); }},
+         [&] {
+             const QVariantList b = bounds(q.exRange);
+             books::CarryForward(db, books::Cleared::Exchanges, b[0].toString(), b[1].toString());
+             return db.exec(QStringLiteral("Delete from T_ScoreExGoods where ExDate>=? and ExDate<?"), b);
+         }},
         {q.score, QStringLiteral("会员积分和累积金额清零"),
-         [&] { return db.exec(QStringLiteral("Update T_MemberInfo set memberScore=0,HisSumMoney=0")); }},
+         [&] {
+             books::RecordScoresZeroed(db, CurUserCode);
+             return db.exec(QStringLiteral("Update T_MemberInfo set memberScore=0,HisSumMoney=0"));
+         }},
         {q.goodsValues, QStringLiteral("商品价格与库存清零"),
-         [&] { return db.exec(QStringLiteral("Update D_GoodsStore set SalePrice=0,BuyPrice=0,GoodsCount=0,GoodsDisc=0")); }},
-        {q.goods, QStringLiteral("商品"), [&] { return db.exec(QStringLiteral("Delete From D_GoodsStore")); }},
+         [&] {
+             books::RecordStocksZeroed(db, CurUserCode);
+             return db.exec(QStringLiteral("Update D_GoodsStore set SalePrice=0,BuyPrice=0,GoodsCount=0,GoodsDisc=0"));
+         }},
+        {q.goods, QStringLiteral("商品"),
+         [&] {
+             books::ForgetAccount(db, books::Account::Goods);
+             return db.exec(QStringLiteral("Delete From D_GoodsStore"));
+         }},
         {q.log, QStringLiteral("日志记录"),
          [&] { return db.exec(QStringLiteral("Delete From T_SysLog where OperDate>=? and OperDate<?"), bounds(q.logRange)); }},
     };

@@ -111,6 +111,8 @@ TransferResult TransferBalance(db::Database &db, const BalanceTransfer &t)
                        {result.moved, t.source})
                    != 1)
             throw db::DbError(QStringLiteral("会员卡不存在"));
+        books::RecordCard(db, t.target, result.moved, 0, oplog::Entry(books::kTransferIn, {}, {}, t.source));
+        books::RecordCard(db, t.source, -result.moved, 0, oplog::Entry(books::kTransferOut, {}, {}, t.target));
         oplog::Write(db, QStringLiteral("从会员卡：[") + t.source + (t.amount ? QStringLiteral("] 转(部分)") : QStringLiteral("] 转(全部)"))
                              + money::PlainNumber(result.moved) + QStringLiteral("元 到会员卡：[") + t.target
                              + QStringLiteral("]"));
@@ -152,6 +154,8 @@ ConversionResult ConvertDiscountCard(db::Database &db, const CardConversion &c)
         db.exec(sql + QStringLiteral(" where CodeID=?"), params << c.card);
         db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,PayDate,UserMan) values(?,?,?,now(),?)"),
                 {c.card, *pay, result.credit, CurUserCode});
+        books::RecordCard(db, c.card, money::SubtractCents(result.credit, card.balance), score,
+                          oplog::Entry(books::kConversion, {}, db.lastInsertId()));
         oplog::Write(db, QStringLiteral("会员卡由折扣卡转到：[") + (count ? QStringLiteral("计次卡") : QStringLiteral("储值卡"))
                              + QStringLiteral("]  类型：") + style.remark);
         return {};
@@ -199,6 +203,8 @@ CorrectionResult CorrectRecharge(db::Database &db, const RechargeCorrection &c)
         db.exec(QStringLiteral("Update T_MemberInfo set CurMoney=round(iif(isnull(CurMoney),0,CurMoney)-?+?,2), "
                                "memberScore=iif(isnull(memberScore),0,memberScore)-?+? where CodeID=?"),
                 {oldCredit, credit, oldScore, score, cardId});
+        books::RecordCard(db, cardId, count ? credit - oldCredit : money::SubtractCents(credit, oldCredit),
+                          score - oldScore, oplog::Entry(books::kRechargeCorrection, {}, c.rowId));
         // The level follows the card's current score after the correction.
         cards::ApplyLevelUpgrade(db, cardId, card.canUpgrade, card.level, card.score - oldScore + score);
         oplog::Write(db, QStringLiteral("会员卡：[") + cardId + QStringLiteral("] 修改充值金额：")

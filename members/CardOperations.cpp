@@ -59,6 +59,9 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
             values << *m.password;
         }
         if (!adding) {
+            const db::Result before =
+                db.query(QStringLiteral("select iif(isnull(memberScore),0,memberScore),CodeID from T_MemberInfo where ID=?"),
+                         {m.rowId});
             columns << QStringLiteral("memberScore");
             values << m.memberScore;
             QString sets;
@@ -67,6 +70,10 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
             sets.chop(1);
             values << m.rowId;
             db.exec(QStringLiteral("Update T_MemberInfo set ") + sets + QStringLiteral(" where ID=?"), values);
+            if (before.isEmpty())
+                return Outcome::Refusal(QStringLiteral("会员卡：[") + m.card + QStringLiteral("] 不存在！"));
+            if (const double change = m.memberScore - before.value(0, 0).asFloat(); change != 0)
+                books::RecordCard(db, before.value(0, 1).asString(), 0, change, oplog::Entry(books::kScoreEdit));
             oplog::Write(db, QStringLiteral("修改了会员卡：[") + m.card + QStringLiteral("] 的信息"));
             return {};
         }
@@ -74,6 +81,7 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
         if (m.openingPayment < 0)
             return Outcome::Refusal(QStringLiteral("储值金额不能为负数！"));
         double credit = 0;
+        QVariant rechargeRow;
         if (m.kind != cards::DiscountCard) {
             const Style style = ReadStyle(db, m.style);
             if (!cards::StyleUsable(style.costMoney))
@@ -85,6 +93,7 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
             db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CheapMoney,PayDate,UserMan) "
                                    "values(?,?,?,?,now(),?)"),
                     {m.card, m.openingPayment, credit, bonus, CurUserCode});
+            rechargeRow = db.lastInsertId();
         }
         const int score = cards::PaymentScore(m.openingPayment, m.costStand);
         if (!m.referrer.isEmpty())
@@ -103,6 +112,7 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
         db.exec(QStringLiteral("Insert into T_MemberInfo(") + columns.join(QLatin1Char(',')) + QStringLiteral(") values(")
                     + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                 values);
+        books::RecordCard(db, m.card, credit, score, oplog::Entry(books::kIssue, {}, rechargeRow));
         oplog::Write(db, QStringLiteral("增加会员：[") + m.card + QStringLiteral("]"));
         return {};
     });
@@ -123,6 +133,7 @@ Outcome DeleteMember(db::Database &db, const QString &card)
              {"T_MemberCostInfo", "T_ScoreExGoods", "T_TipOffSet", "T_GoodsCostDetailInfo", "T_CardPutMoney"})
             db.exec(QStringLiteral("Delete From %1 where CardID=?").arg(QLatin1String(table)), {card});
         db.exec(QStringLiteral("Delete From T_MemberInfo where CodeID=?"), {card});
+        books::ForgetHolder(db, books::Account::Card, card);
         return {};
     });
     if (o.stored() && !photo.isEmpty())
@@ -162,6 +173,7 @@ Outcome ChangeCardNumber(db::Database &db, const CardNumberChange &c)
         for (const char *table : {"T_CardPutMoney", "T_MemberCostInfo", "T_GoodsCostDetailInfo", "T_ScoreExGoods"})
             db.exec(QStringLiteral("update %1 set cardID=? where CardID=?").arg(QLatin1String(table)),
                     {c.newCard, c.oldCard});
+        books::RenameHolder(db, books::Account::Card, c.oldCard, c.newCard);
         return {};
     });
 }
@@ -228,12 +240,15 @@ RechargeResult Recharge(db::Database &db, const RechargeRequest &request)
         db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CurScore,CheapMoney,PayDate,UserMan) "
                                "values(?,?,?,?,?,Now(),?)"),
                 {request.card, money::RoundCents(payment), result.credit, result.score, result.bonus, CurUserCode});
+        const qint64 rechargeRow = db.lastInsertId();
         cards::ApplyLevelUpgrade(db, request.card, r.value(0, 3).asBool(), r.value(0, 4).asString(),
                                  r.value(0, 5).asFloat() + result.score);
         db.exec(QStringLiteral("Update T_MemberInfo set CurMoney=round(iif(isnull(CurMoney),0,CurMoney)+?,2), "
                                "memberScore=iif(isnull(memberScore),0,memberScore)+?, "
                                "SumScore=iif(isnull(SumScore),0,SumScore)+? where CodeID=?"),
                 {result.credit, result.score, result.score, request.card});
+        books::RecordCard(db, request.card, result.credit, result.score,
+                          oplog::Entry(books::kRecharge, {}, rechargeRow));
         oplog::Write(db, QStringLiteral("会员卡：[") + request.card + QStringLiteral("] 充值金额：") + result.paymentText
                              + QStringLiteral("元 实际存入卡内：") + result.creditText);
         return {};

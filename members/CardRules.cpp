@@ -94,6 +94,7 @@ void AwardReferrer(db::Database &db, const QString &referrer, const QString &new
     db.exec(QStringLiteral("Update T_MemberInfo set memberScore=iif(isnull(memberScore),0,memberScore)+?,"
                            "SumScore=iif(isnull(SumScore),0,SumScore)+? where CodeID=?"),
             {points, points, referrer});
+    books::RecordCard(db, referrer, 0, points, oplog::Entry(books::kReferral, {}, {}, newCard));
     oplog::Write(db, QStringLiteral("会员卡号：[") + referrer + QStringLiteral("] 介绍 [") + newCard
                      + QStringLiteral("]  获得") + QString::number(points) + QStringLiteral("积分"));
 }

@@ -8,15 +8,6 @@
 
 namespace members {
 
-QPushButton *NamedButton(QWidget *parent, const char *name, const QString &text, const QString &hint, QSize minimum)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setMinimumSize(minimum);
-    return b;
-}
-
 QLineEdit *ReadOnlyEdit(QWidget *parent, const char *name)
 {
     QLineEdit *e = NewLineEdit(parent, QString::fromLatin1(name));

@@ -11,10 +11,6 @@ class QWidget;
 
 namespace members {
 
-// A button with the control's name, caption and hint.
-QPushButton *NamedButton(QWidget *parent, const char *name, const QString &text, const QString &hint,
-                         QSize minimum = QSize(80, 28));
-
 // A read-only edit with the control's name (display fields the caller fills).
 QLineEdit *ReadOnlyEdit(QWidget *parent, const char *name);
 

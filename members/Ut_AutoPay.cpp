@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-using members::NamedButton;
 using members::ReadOnlyEdit;
 
 TFrm_AutoPay::TFrm_AutoPay(QWidget *parent) : TfrmDialog(parent)

@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-using members::NamedButton;
 using members::ReadOnlyEdit;
 
 namespace {

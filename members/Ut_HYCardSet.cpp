@@ -25,7 +25,7 @@ QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 0)
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    return members::NamedButton(parent, name, text, hint, QSize(70, 26));
+    return NamedButton(parent, name, text, hint, QSize(70, 26));
 }
 
 // A validation failure: the warning, the focus on the offending edit, nothing written.

@@ -1,4 +1,5 @@
 #include "Ut_HYManage.h"
+#include "core/Ut_LedgerView.h"
 #include "CardOperations.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
@@ -43,7 +44,6 @@ const char *kListSql =
 
 const QString kNoCard = QStringLiteral("0000");
 
-using members::NamedButton;
 
 // The balance and cumulative-consumption columns hold money or, on a count card, uses.
 class MoneyOrUsesDelegate : public QStyledItemDelegate {
@@ -146,8 +146,10 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
     RzBit_ChangeMoney = NamedButton(Body(), "RzBit_ChangeMoney", QStringLiteral("卡间转帐"), QStringLiteral("会员卡之间的转帐"));
     RzBit_ClearPass = NamedButton(Body(), "RzBit_ClearPass", QStringLiteral("清空密码"),
                              QStringLiteral("清空当前会员卡的消费密码！请慎用！"));
+    RzBit_Ledger = NamedButton(Body(), "RzBit_Ledger", QStringLiteral("账目明细"),
+                               QStringLiteral("当前会员卡每一笔余额与积分变动的明细"));
     for (QPushButton *b : {RzBit_Add, RZBit_Modi, RzBit_Delete, RzBit_RepLoss, RzBit_UndoRepLoss, RzBit_ChangeCard,
-                           RzBit_ChangeMoney, RzBit_ClearPass})
+                           RzBit_ChangeMoney, RzBit_ClearPass, RzBit_Ledger})
         bottom->addWidget(b);
     bottom->addStretch();
     lay->addLayout(bottom);
@@ -171,6 +173,7 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
     connect(RzBit_ChangeMoney, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_ChangeMoneyClick);
     connect(RzBit_InputMoney, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_InputMoneyClick);
     connect(RzBit_ClearPass, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_ClearPassClick);
+    connect(RzBit_Ledger, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_LedgerClick);
     resize(1000, 640);
 }
 
@@ -452,4 +455,11 @@ void TFrm_HYManage::RzBit_ClearPassClick()
     // Re-read so that the row's remembered password is the empty one.
     if (ShowOutcome(members::ClearPassword(Db(), card), QStringLiteral("清空密码失败：")))
         ReadList(card);
+}
+
+void TFrm_HYManage::RzBit_LedgerClick()
+{
+    if (!HasCard())
+        return;
+    ShowLedger(this, books::Account::Card, Card(), Text("memberName"), Text("memberKind").toInt() == cards::CountCard);
 }

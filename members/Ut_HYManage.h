@@ -36,6 +36,7 @@ public:
     QPushButton *RzBit_ChangeCard = nullptr;
     QPushButton *RzBit_ChangeMoney = nullptr;
     QPushButton *RzBit_ClearPass = nullptr;
+    QPushButton *RzBit_Ledger = nullptr;
 
     // Re-reads the list with the current filter and moves to the first card whose
     // number begins with `card` (when given).
@@ -54,6 +55,7 @@ public slots:
     void RzBit_ChangeMoneyClick();
     void RzBit_InputMoneyClick();
     void RzBit_ClearPassClick();
+    void RzBit_LedgerClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

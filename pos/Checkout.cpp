@@ -117,6 +117,7 @@ Result Run(db::Database &d, const Request &q)
             const double count = money::RoundQuantity(l.goodsCount);
             d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount-?,3) where GoodsID=?"),
                    {count, l.goodsId});
+            books::RecordStock(d, books::Account::Goods, l.goodsId, -count, oplog::Entry(books::kCheckout, r.costId));
             d.exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,GoodsCount,"
                                   "GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
                    {r.costId, q.card, l.goodsId, l.goodsPrice, l.goodsDisc, count, money::RoundCents(l.goodsDiscPrice),
@@ -154,6 +155,7 @@ Result Run(db::Database &d, const Request &q)
                    {r.points, r.points, r.cardPart, r.cashPart, q.card});
             break;
         }
+        books::RecordCard(d, q.card, -r.cardPart, r.points, oplog::Entry(books::kCheckout, r.costId));
         if (r.path != SaleRules::PayPath::CardPayment)
             cards::ApplyLevelUpgrade(d, q.card, m.canUpgrade, m.level, m.sumScore + r.points);
         oplog::Write(d, r.logText);

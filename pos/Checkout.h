@@ -30,7 +30,7 @@ struct Request {
     int costStand = 0;             // yuan per score point
 };
 
-struct Result : Outcome {
+struct Result : PosOutcome {
     SaleRules::PayPath path = SaleRules::PayPath::PlainSale;
     QString costId;
     double amount = 0;     // to the cent

@@ -31,6 +31,7 @@ Result Run(db::Database &d, const Request &q)
                {r.costId, q.card, q.uses, q.remark, CurUserCode});
         d.exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney-?,HisSumMoney=HisSumMoney+?  where CodeID=?"),
                {q.uses, q.uses, q.card});
+        books::RecordCard(d, q.card, -q.uses, 0, oplog::Entry(books::kCountUse, r.costId));
         oplog::Write(d, QStringLiteral("会员卡：[%1] 消费%2次").arg(q.card).arg(q.uses));
         tx.commit();
     } catch (const db::DbError &) {

@@ -19,7 +19,7 @@ struct Request {
     QString remark;
 };
 
-struct Result : Outcome {
+struct Result : PosOutcome {
     QString costId;
 };
 

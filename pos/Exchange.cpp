@@ -2,6 +2,7 @@
 
 #include "SaleRules.h"
 #include "core/DM.h"
+#include "core/OperationLog.h"
 
 namespace Exchange {
 
@@ -34,8 +35,10 @@ Result Run(db::Database &d, const Request &q)
                    {q.card, l.goodsId, l.exCount, l.exCount * l.oneScore, CurUserCode});
             d.exec(QStringLiteral("Update D_ExchangeGoods set GoodsCount=GoodsCount-? where Code=?"),
                    {l.exCount, l.goodsId});
+            books::RecordStock(d, books::Account::Gift, l.goodsId, -l.exCount, oplog::Entry(books::kExchange, {}, {}, q.card));
         }
         d.exec(QStringLiteral("Update T_MemberInfo set memberScore=memberScore-? where CodeID=?"), {r.spent, q.card});
+        books::RecordCard(d, q.card, 0, -r.spent, oplog::Entry(books::kExchange));
         r.scoreLeft = score - r.spent;
         tx.commit();
     } catch (const db::DbError &) {

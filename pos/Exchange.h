@@ -20,7 +20,7 @@ struct Request {
     QList<ExchangeLine> lines;
 };
 
-struct Result : Outcome {
+struct Result : PosOutcome {
     double spent = 0;       // points taken
     double scoreLeft = 0;   // memberScore afterwards
 };

@@ -19,7 +19,7 @@ double GoodsStock(db::Database &d, const QString &goodsId);
 
 // How an operation ended: done; refused with a message for the clerk (nothing was
 // written); or failed in the database (rolled back, nothing was written).
-struct Outcome {
+struct PosOutcome {
     enum Status { Done, Refused, Failed };
     Status status = Done;
     QString message;

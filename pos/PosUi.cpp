@@ -20,14 +20,7 @@ namespace PosUi {
 
 QPushButton *Button(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-        b->setToolTip(hint);
-        b->setStatusTip(hint);
-    }
-    b->setMinimumHeight(26);
-    return b;
+    return NamedButton(parent, name, text, hint, QSize(0, 26));
 }
 
 QLineEdit *Edit(QWidget *parent, const char *name, bool readOnly, int maxLength)
@@ -155,11 +148,11 @@ void ShowRows(DBGridEh *grid, const std::function<db::Result()> &read, bool toLa
         grid->SetCurrentRow(grid->RowCount() - 1);
 }
 
-void ShowOutcome(const Outcome &outcome)
+void ShowOutcome(const PosOutcome &outcome)
 {
-    if (outcome.status == Outcome::Failed)
+    if (outcome.status == PosOutcome::Failed)
         Messages::Error(outcome.message);
-    else if (outcome.status == Outcome::Refused)
+    else if (outcome.status == PosOutcome::Refused)
         Messages::Info(outcome.message);
 }
 

@@ -12,7 +12,7 @@
 
 class DBGridEh;
 class QGroupBox;
-struct Outcome;
+struct PosOutcome;
 namespace db {
 class Result;
 }
@@ -54,7 +54,7 @@ void OnEnter(QWidget *widget, std::function<void()> action);
 // when asked.
 void ShowRows(DBGridEh *grid, const std::function<db::Result()> &read, bool toLast = false);
 // Tells the clerk why an operation did not run: a refusal under "提示", a failure under "错误".
-void ShowOutcome(const Outcome &outcome);
+void ShowOutcome(const PosOutcome &outcome);
 // The quantity typed into the edit when it is more than zero; otherwise shows `refusal`,
 // puts the focus back on the edit and gives nothing.
 std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal);

@@ -158,6 +158,7 @@ Result Run(db::Database &d, const Request &q)
             const double discPrice = money::RoundCents(l.goodsDiscPrice);
             d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount+?,3) where GoodsID=?"),
                    {count, l.goodsId});
+            books::RecordStock(d, books::Account::Goods, l.goodsId, count, oplog::Entry(books::kReturn, r.costId));
             d.exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,GoodsCount,"
                                   "GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
                    {r.costId, q.card, l.goodsId, l.goodsPrice, l.goodsDisc, -count, discPrice,
@@ -173,6 +174,7 @@ Result Run(db::Database &d, const Request &q)
         d.exec(QStringLiteral("update T_MemberInfo set CurMoney=round(CurMoney+?,2),HisSumMoney=round(HisSumMoney-?,2),"
                               "memberScore=memberScore-?  where CodeID=?"),
                {f.cardPart, f.cumulative, r.points, q.card});
+        books::RecordCard(d, q.card, f.cardPart, -r.points, oplog::Entry(books::kReturn, r.costId));
         oplog::Write(d, r.logText);
         tx.commit();
     } catch (const db::DbError &) {

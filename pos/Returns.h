@@ -41,7 +41,7 @@ struct Request {
     int costStand = 0;
 };
 
-struct Result : Outcome {
+struct Result : PosOutcome {
     QString costId;
     double amount = 0;
     SaleRules::Refund refund;

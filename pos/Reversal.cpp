@@ -34,14 +34,19 @@ Result Run(db::Database &d, const QString &costId)
 
         const db::Result lines =
             d.query(QStringLiteral("select GoodsId,GoodsCount from T_GoodsCostDetailInfo   where CostID=?"), {costId});
-        for (int i = 0; i < lines.rowCount(); ++i)
+        for (int i = 0; i < lines.rowCount(); ++i) {
+            const double count = lines.value(i, 1).asFloat();
+            const QString goodsId = lines.value(i, 0).asString();
             d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount+?,3) where GoodsID=?"),
-                   {lines.value(i, 1).asFloat(), lines.value(i, 0).asString()});
+                   {count, goodsId});
+            books::RecordStock(d, books::Account::Goods, goodsId, count, oplog::Entry(books::kReversal, costId));
+        }
         d.exec(QStringLiteral(" Delete from  T_GoodsCostDetailInfo   where CostID=?"), {costId});
         d.exec(QStringLiteral("Delete from  T_MemberCostInfo  where CostID=?"), {costId});
         d.exec(QStringLiteral("Update T_MemberInfo set curMoney=round(curMoney+?,2),hisSumMoney=round(hisSumMoney+?,2),"
                               "memberScore=memberScore+? where CodeID=?"),
                {undo.balance, undo.cumulative, undo.score, r.card});
+        books::RecordCard(d, r.card, undo.balance, undo.score, oplog::Entry(books::kReversal, costId));
         r.logText = kind == cards::CountCard
                         ? QStringLiteral("删除消费信息 会员卡号：[%1],消费次数为：%2次").arg(r.card, money::PlainNumber(money))
                         : QStringLiteral("删除消费信息 会员卡号：[%1],消费金额为：%2元").arg(r.card, money::PlainNumber(money));

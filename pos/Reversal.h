@@ -15,7 +15,7 @@ inline const QString kFailed = QStringLiteral("删除消费失败！");
 // Deleting a sale would give back its whole amount while its returns already gave part.
 inline const QString kHasReturns = QStringLiteral("此消费已有退货记录，请先删除它的退货记录！");
 
-struct Result : Outcome {
+struct Result : PosOutcome {
     QString card;
     QString logText;
 };

@@ -80,7 +80,7 @@ void TFrm_CostCardCount::RzBit_OkClick()
     const CountUse::Result r = CountUse::Run(Db(), {CardCode, n, RzEd_ReMark->text()});
     if (!r.ok()) {
         PosUi::ShowOutcome(r);
-        if (r.status == Outcome::Refused)
+        if (r.status == PosOutcome::Refused)
             RzEd_Count->setFocus();
         return;
     }

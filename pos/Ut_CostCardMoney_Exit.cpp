@@ -239,7 +239,7 @@ void TFrm_CostCardMoney_Exit::RzBit_CheckOutClick()
         return;
     const Returns::Result done = Returns::Run(Db(), request);
     if (!done.ok()) {
-        if (done.status == Outcome::Failed)
+        if (done.status == PosOutcome::Failed)
             Messages::Show(done.message, QStringLiteral("提示"), Messages::Icon::Question);
         else
             PosUi::ShowOutcome(done);

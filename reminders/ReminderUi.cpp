@@ -9,15 +9,6 @@
 
 namespace reminders {
 
-QPushButton *NamedButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setMinimumSize(80, 28);
-    return b;
-}
-
 QComboBox *NamedCombo(QWidget *parent, const char *name, int minimumWidth)
 {
     auto *c = new QComboBox(parent);

@@ -13,7 +13,6 @@ class QWidget;
 
 namespace reminders {
 
-QPushButton *NamedButton(QWidget *parent, const char *name, const QString &text, const QString &hint = {});
 QComboBox *NamedCombo(QWidget *parent, const char *name, int minimumWidth = 0);
 
 // Shows the rows of the query; on a database error the list is emptied and the error shown.

@@ -155,6 +155,9 @@ void Database::open(const QString &path, const QString &password, bool create)
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (rc == SQLITE_OK) {
+        // Another connection writing (a second counter, the automatic backup) makes even
+        // the first read wait, not fail.
+        sqlite3_busy_timeout(handle, 2000);
         const QByteArray key = password.toUtf8();
         rc = sqlite3_key(handle, key.constData(), key.size());
     }
@@ -179,7 +182,6 @@ void Database::open(const QString &path, const QString &password, bool create)
         throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(path, why));
     }
     sqlite3_exec(handle, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(handle, 2000);
     jet::registerFunctions(handle);
     m_db = handle;
     m_path = path;

@@ -154,6 +154,31 @@ TEST_F(AdminTool, CheckReportsOk)
     EXPECT_EQ(r.out, QStringLiteral("ok\n"));
 }
 
+TEST_F(AdminTool, CheckListsEveryDifferenceOfTheBooks)
+{
+    // Changed outside any operation: no ledger row explains it.
+    ASSERT_EQ(sql(QStringLiteral("update T_MemberInfo set CurMoney=9.5,memberScore=3 where CodeID='0000'")).code, 0);
+    const QString expected = QStringLiteral("card 0000: balance is 0.00 by the ledger, 9.50 stored\n"
+                                            "card 0000: score is 0.00 by the ledger, 3.00 stored\n"
+                                            "card 0000: value after the last change is 0.00 by the ledger, 9.50 stored\n"
+                                            "card 0000: score after the last change is 0.00 by the ledger, 3.00 stored\n");
+    for (const QStringList &args : {QStringList{QStringLiteral("check"), file},
+                                    QStringList{QStringLiteral("check"), file, QStringLiteral("--books-only")}}) {
+        const ToolRun r = admin(args);
+        EXPECT_EQ(r.code, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.out, expected);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("the books do not balance (4 differences)"))) << r.err.toStdString();
+    }
+    // A recharge row nobody booked.
+    ASSERT_EQ(sql(QStringLiteral("update T_MemberInfo set CurMoney=0,memberScore=0 where CodeID='0000'")).code, 0);
+    ASSERT_EQ(sql(QStringLiteral("insert into T_CardPutMoney(CardID,PayMoney,PutMoney,PayDate) values('0000',0,0,now())"))
+                  .code,
+              0);
+    const ToolRun r = admin({QStringLiteral("check"), file, QStringLiteral("--books-only")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, QStringLiteral("recharge 1 (0000): no ledger rows\n"));
+}
+
 TEST_F(AdminTool, CheckFailsOnADamagedOrMissingFile)
 {
     QFile f(file);
@@ -215,7 +240,7 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
         {write(QStringLiteral("cut.dat"), bytes.left(bytes.size() - 700)), {}, "is truncated"},
         // Cut at a page boundary: the pages the file still claims are missing.
         {write(QStringLiteral("half.dat"), bytes.left(bytes.size() / 2 / 1024 * 1024)), {}, "damaged"},
-        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0; this program needs version 2"},
+        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0; this program needs version 3"},
         {altered(QStringLiteral("lacking.dat"), "DROP TABLE T_TipOffSet"), {}, "lacks tables the program needs: T_TipOffSet"},
     };
     for (const auto &c : cases) {
@@ -471,6 +496,9 @@ TEST(AdminDemo, FillsAFreshDatabaseWithConsistentRows)
         {"select count(*) from T_MemberInfo where CodeID='100007' and format(birthday,'mm-dd')='02-29'", "1"},
         {"select count(*) from T_MemberInfo where Mobile<>'' and Mobile not like '1[358]_________'", "0"},
         {"select count(distinct Mobile) from T_MemberInfo where CodeID<>'0000'", "200"},
+        // The generated history explains every balance and score from zero.
+        {"select count(*) from T_Ledger where Account=1 and Operation='期初' and (Amount<>0 or Score<>0)", "0"},
+        {"select count(*) from T_Ledger where Account=2 and Operation='期初' and Amount<>0", "0"},
     };
     for (const auto &c : checks)
         EXPECT_EQ(value(file, c.statement), QString::fromUtf8(c.expected)) << c.statement;

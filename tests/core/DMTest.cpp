@@ -1,5 +1,6 @@
 // The data module: start-up, settings record, rights, log lines.
 
+#include "books/Books.h"
 #include "support/TestEnv.h"
 #include "core/Routines.h"
 
@@ -111,13 +112,17 @@ TEST(DMStartTest, UnopenableDatabaseFails)
 TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
 {
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion) << "the delivered file carries the version";
-    db().exec(QStringLiteral("insert into T_MemberCostInfo(CostID,CardID,CostMoney) values('20260101000000','0000',5)"));
-    // The file as it was before returns named their sale: no ExitCostID, no version.
+    db().exec(QStringLiteral("insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostDate) "
+                             "values('20260101000000','0000',5,'2026-01-01 10:00:00')"));
+    db().exec(QStringLiteral("update T_MemberInfo set CurMoney=12.5,memberScore=7 where CodeID='0000'"));
+    db().exec(QStringLiteral("insert into D_GoodsStore(GoodsID,GoodsName,GoodsCount) values('G1','茶',3.25)"));
+    // The file as it was before returns named their sale and before the ledger: no
+    // ExitCostID, no T_Ledger, no version.
     db().execScript(QStringLiteral(
         "CREATE TABLE T_Old AS SELECT CostID,CardID,CostMoney,CostScore,CostDate,CostMemo,IfMoney,XJJN,IfExitGoods,"
         "UserMan,SumMoney FROM T_MemberCostInfo;"
         "DROP TABLE T_MemberCostInfo; ALTER TABLE T_Old RENAME TO T_MemberCostInfo; "
-        "DROP INDEX IX_MemberInfo_birthday; PRAGMA user_version = 0;"));
+        "DROP INDEX IX_MemberInfo_birthday; DROP TABLE T_Ledger; PRAGMA user_version = 0;"));
     EXPECT_THROW(db().query(QStringLiteral("select ExitCostID from T_MemberCostInfo")), db::DbError);
 
     // The upgrade runs while the window system keeps being served (its progress dialog
@@ -132,6 +137,19 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.value(0, 0).asFloat(), 5);
     EXPECT_TRUE(r.value(0, 1).isNull());
+    // The ledger opens with the stored values; the older consumption is not asked for rows.
+    const db::Result opening = db().query(QStringLiteral("select Holder,Amount,AmountAfter,Score,ScoreAfter,Operation "
+                                                         "from T_Ledger order by Account,Holder"));
+    ASSERT_EQ(opening.rowCount(), 2);
+    EXPECT_EQ(opening.value(0, 0).asString(), QStringLiteral("0000"));
+    EXPECT_EQ(opening.value(0, 1).asFloat(), 12.5);
+    EXPECT_EQ(opening.value(0, 2).asFloat(), 12.5);
+    EXPECT_EQ(opening.value(0, 3).asFloat(), 7);
+    EXPECT_EQ(opening.value(0, 4).asFloat(), 7);
+    EXPECT_EQ(opening.value(0, 5).asString(), books::kOpening);
+    EXPECT_EQ(opening.value(1, 0).asString(), QStringLiteral("G1"));
+    EXPECT_EQ(opening.value(1, 1).asFloat(), 3.25);
+    EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
 
     // A current file opens unchanged.
     Restart();

@@ -190,7 +190,7 @@ TEST_F(OperationsTest, CheckoutRefusalsWriteNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Checkout::Result r = Checkout::Run(db(), c.request);
-        EXPECT_EQ(r.status, Outcome::Refused);
+        EXPECT_EQ(r.status, PosOutcome::Refused);
         EXPECT_EQ(r.message, c.message);
     }
     EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), 0);
@@ -277,7 +277,7 @@ TEST_F(OperationsTest, DeletingAConsumptionRestoresExactlyWhatItDid)
     EXPECT_TRUE(Snapshot(QStringLiteral("CNT"), QString()) == before);
     EXPECT_EQ(LastLog(), QStringLiteral("删除消费信息 会员卡号：[CNT],消费次数为：3次"));
 
-    EXPECT_EQ(Reversal::Run(db(), QStringLiteral("19990101000000")).status, Outcome::Refused);
+    EXPECT_EQ(Reversal::Run(db(), QStringLiteral("19990101000000")).status, PosOutcome::Refused);
 }
 
 TEST_F(OperationsTest, CountUseRefusesWhatTheCardDoesNotHold)
@@ -296,7 +296,7 @@ TEST_F(OperationsTest, CountUseRefusesWhatTheCardDoesNotHold)
     };
     for (const Case &c : cases) {
         const CountUse::Result r = CountUse::Run(db(), {c.card, c.uses, QString()});
-        EXPECT_EQ(r.status, Outcome::Refused) << c.uses;
+        EXPECT_EQ(r.status, PosOutcome::Refused) << c.uses;
         EXPECT_EQ(r.message, c.message) << c.uses;
     }
     EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), 0);
@@ -366,7 +366,7 @@ TEST_F(OperationsTest, ReturnsTakeBackAtMostWhatWasBoughtLessEarlierReturns)
     for (const Case &c : refusals) {
         SCOPED_TRACE(c.name);
         const Returns::Result r = Returns::Run(db(), c.request);
-        EXPECT_EQ(r.status, Outcome::Refused);
+        EXPECT_EQ(r.status, PosOutcome::Refused);
         EXPECT_EQ(r.message, c.message);
     }
     EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), rows);
@@ -419,7 +419,7 @@ TEST_F(OperationsTest, AReturnGivesTheMoneyBackTheWayTheSaleWasPaid)
 
     // The sale cannot go while its returns stand: it would pay the returned part twice.
     const Reversal::Result early = Reversal::Run(db(), sale.costId);
-    EXPECT_EQ(early.status, Outcome::Refused);
+    EXPECT_EQ(early.status, PosOutcome::Refused);
     EXPECT_EQ(early.message, Reversal::kHasReturns);
     EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("BC")), 30);
 
@@ -460,7 +460,7 @@ TEST_F(OperationsTest, ExchangeSpendsStoredPointsAndRefusesEmptyOrNegativeLines)
     };
     for (const Case &c : cases) {
         const Exchange::Result r = Exchange::Run(db(), {QStringLiteral("X1"), c.lines});
-        EXPECT_EQ(r.status, Outcome::Refused);
+        EXPECT_EQ(r.status, PosOutcome::Refused);
         EXPECT_EQ(r.message, c.message);
     }
     const Exchange::Result r = Exchange::Run(db(), {QStringLiteral("X1"), {{QStringLiteral("A"), 3, 90, 30}}});

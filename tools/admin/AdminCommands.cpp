@@ -1,5 +1,6 @@
 #include "AdminCommands.h"
 
+#include "books/Books.h"
 #include "platform/db/Database.h"
 #include "platform/db/PgSchema.h"
 
@@ -134,6 +135,7 @@ void createDatabase(db::Database &database, const QString &path, const QString &
         db::Transaction tx(database);
         database.execScript(schema);
         database.execScript(seed);
+        books::OpenBooks(database);
         tx.commit();
     } catch (...) {
         database.close();
@@ -185,8 +187,27 @@ int runSql(const QString &path, const QString &password, const QString &statemen
 
 namespace {
 
-// What the delivered schema promises, on a server: its version and its tables.
-int checkServer(const QString &url)
+int checkBooks(db::Database &database, const QString &path)
+{
+    try {
+        const QList<books::Difference> differences = books::CheckBooks(database);
+        if (differences.isEmpty()) {
+            printOut(QStringLiteral("ok\n"));
+            return 0;
+        }
+        QString out;
+        for (const books::Difference &d : differences)
+            out += d.text() + QLatin1Char('\n');
+        printOut(out);
+        printErr(QStringLiteral("%1: the books do not balance (%2 differences)").arg(path).arg(differences.size()));
+    } catch (const db::DbError &e) {
+        printErr(QStringLiteral("%1: the books cannot be checked: %2").arg(path, e.text()));
+    }
+    return 1;
+}
+
+// What the delivered schema promises, on a server: its version and its tables; then the books.
+int checkServer(const QString &url, bool booksOnly)
 {
     db::Database database;
     try {
@@ -195,6 +216,8 @@ int checkServer(const QString &url)
         printErr(e.text());
         return 1;
     }
+    if (booksOnly)
+        return checkBooks(database, url);
     try {
         const Schema schema = deliveredSchema();
         const int version = database.schemaVersion();
@@ -219,16 +242,15 @@ int checkServer(const QString &url)
         printErr(QStringLiteral("%1 is not a database of this program: %2").arg(url, e.text()));
         return 1;
     }
-    printOut(QStringLiteral("ok\n"));
-    return 0;
+    return checkBooks(database, url);
 }
 
 } // namespace
 
-int checkDb(const QString &path, const QString &password)
+int checkDb(const QString &path, const QString &password, bool booksOnly)
 {
     if (db::Database::isServerUrl(path))
-        return checkServer(path);
+        return checkServer(path, booksOnly);
     const QFileInfo info(path);
     if (!info.exists()) {
         printErr(QStringLiteral("%1 does not exist").arg(path));
@@ -251,6 +273,8 @@ int checkDb(const QString &path, const QString &password)
         printErr(QStringLiteral("%1 cannot be opened: wrong password, or a damaged or foreign file (%2)").arg(path, e.text()));
         return 1;
     }
+    if (booksOnly)
+        return checkBooks(database, path);
     {
         sqlite3 *h = database.handle();
         const qint64 pageSize = pragmaLines(h, "PRAGMA page_size").value(0).toLongLong();
@@ -285,8 +309,7 @@ int checkDb(const QString &path, const QString &password)
             printErr(QStringLiteral("%1 lacks tables the program needs: %2").arg(path, missing.join(QStringLiteral(", "))));
             return 1;
         }
-        printOut(QStringLiteral("ok\n"));
-        return 0;
+        return checkBooks(database, path);
     }
 }
 

@@ -27,8 +27,9 @@ int runSql(const QString &path, const QString &password, const QString &statemen
 
 // Tells a file the program can use from one it cannot: missing, empty, plain SQLite,
 // wrong password or foreign bytes, truncated, damaged (PRAGMA integrity_check), another
-// schema version (PRAGMA user_version) or tables missing. Prints "ok" when none applies.
-int checkDb(const QString &path, const QString &password);
+// schema version (PRAGMA user_version) or tables missing; then checks the books and
+// lists every difference. Prints "ok" when none applies. booksOnly skips to the books.
+int checkDb(const QString &path, const QString &password, bool booksOnly = false);
 
 // Console output in UTF-8.
 void printOut(const QString &text);

@@ -380,6 +380,7 @@ struct Generator {
     void writeMembers();
     void writeGoods();
     void reminders();
+    void ledger();
 };
 
 void Generator::operators()
@@ -839,6 +840,104 @@ void Generator::reminders()
 
 } // namespace
 
+// The ledger follows from the generated history, as if every change had been made at the
+// counter: one opening row per holder (whatever the history leaves unexplained, so the
+// sums hold), then every recharge, consumption, return, exchange and stock movement in
+// the order of its moment, each with the running value after it.
+void Generator::ledger()
+{
+    const char *script = R"SQL(
+DELETE FROM T_Ledger;
+CREATE TEMP TABLE ev(Account INTEGER, Holder TEXT COLLATE NOCASE, Amount REAL, Score REAL, Operation TEXT,
+                     CostID TEXT, RefID INTEGER, UserMan TEXT, OperDate TEXT);
+INSERT INTO ev SELECT 1, CardID, PutMoney, IFNULL(CurScore, 0), '充值', NULL, ID, UserMan, PayDate FROM T_CardPutMoney;
+INSERT INTO ev SELECT 1, a.CardID,
+    CASE WHEN m.memberKind = 3 THEN -a.CostMoney
+         WHEN m.memberKind = 2 AND IFNULL(a.IfMoney, 0) = 0 THEN -a.CostMoney
+         WHEN m.memberKind = 2 AND a.IfMoney = 2 THEN -(a.CostMoney - IFNULL(a.XJJN, 0))
+         ELSE 0 END,
+    IFNULL(a.CostScore, 0), CASE WHEN a.CostMoney < 0 THEN '退货' ELSE '消费' END, a.CostID, NULL, a.UserMan, a.CostDate
+    FROM T_MemberCostInfo a JOIN T_MemberInfo m ON m.CodeID = a.CardID;
+INSERT INTO ev SELECT 1, CardID, 0, -Score, '积分兑换', NULL, NULL, UserMan, ExDate FROM T_ScoreExGoods;
+INSERT INTO ev SELECT 3, GoodsID, -ExCount, 0, '积分兑换', NULL, NULL, UserMan, ExDate FROM T_ScoreExGoods;
+INSERT INTO ev SELECT 2, GoodsID, CASE Kind WHEN 1 THEN GoodsCount ELSE -GoodsCount END, 0,
+    CASE Kind WHEN 1 THEN '进货' ELSE '退货出库' END, NULL, NULL, OperMan, CreateDate FROM T_GoodsBuySale;
+INSERT INTO ev SELECT 2, GoodsId, -GoodsCount, 0, CASE WHEN GoodsCount < 0 THEN '退货' ELSE '消费' END, CostID, NULL,
+    UserMan, CostDate FROM T_GoodsCostDetailInfo;
+CREATE INDEX temp.IX_ev ON ev(Account, Holder, OperDate);
+CREATE TEMP TABLE sums AS SELECT Account, Holder, SUM(Amount) AS Amount, SUM(Score) AS Score, MIN(OperDate) AS First
+    FROM ev GROUP BY Account, Holder;
+CREATE UNIQUE INDEX temp.IX_sums ON sums(Account, Holder);
+CREATE TEMP TABLE holders(Account INTEGER, Holder TEXT COLLATE NOCASE, Amount REAL, Score REAL, Since TEXT);
+INSERT INTO holders SELECT 1, CodeID, IFNULL(CurMoney, 0), IFNULL(memberScore, 0), AddDate FROM T_MemberInfo;
+INSERT INTO holders SELECT 2, GoodsID, IFNULL(GoodsCount, 0), 0, NULL FROM D_GoodsStore;
+INSERT INTO holders SELECT 3, Code, IFNULL(GoodsCount, 0), 0, NULL FROM D_ExchangeGoods;
+CREATE TEMP TABLE opening AS
+    SELECT h.Account, h.Holder, ROUND(h.Amount - IFNULL(e.Amount, 0), 3) AS Amount, h.Score - IFNULL(e.Score, 0) AS Score,
+           COALESCE(e.First, h.Since, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')) AS OperDate,
+           e.Holder IS NOT NULL AS Moved
+    FROM holders h LEFT JOIN sums e ON e.Account = h.Account AND e.Holder = h.Holder;
+CREATE UNIQUE INDEX temp.IX_opening ON opening(Account, Holder);
+INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Operation, UserMan, OperDate)
+    SELECT Account, Holder, Amount, Amount, Score, Score, '期初', '', OperDate FROM opening o
+    WHERE Amount <> 0 OR Score <> 0 OR NOT Moved;
+)SQL";
+    auto exec = [&](const char *sql) {
+        char *error = nullptr;
+        if (sqlite3_exec(h, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error ? error : "ledger");
+            sqlite3_free(error);
+            throw db::DbError(text);
+        }
+    };
+    exec(script);
+    // The running values after each change (this engine has no window functions).
+    sqlite3_stmt *events = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT e.Account, e.Holder, e.Amount, e.Score, e.Operation, e.CostID, e.RefID, e.UserMan, "
+                       "e.OperDate, o.Amount, o.Score FROM ev e JOIN opening o ON o.Account = e.Account AND "
+                       "o.Holder = e.Holder ORDER BY e.Account, e.Holder, e.OperDate, e.rowid",
+                       -1, &events, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO T_Ledger(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate, "
+                       "AmountAfter, ScoreAfter) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    if (!events || !insert) {
+        sqlite3_finalize(events);
+        sqlite3_finalize(insert);
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    QByteArray holder;
+    qint64 account = 0;
+    double amount = 0, score = 0;
+    int rc;
+    while ((rc = sqlite3_step(events)) == SQLITE_ROW) {
+        const QByteArray thisHolder(reinterpret_cast<const char *>(sqlite3_column_text(events, 1)));
+        if (sqlite3_column_int64(events, 0) != account || thisHolder != holder) {
+            account = sqlite3_column_int64(events, 0);
+            holder = thisHolder;
+            amount = sqlite3_column_double(events, 9);
+            score = sqlite3_column_double(events, 10);
+        }
+        amount = std::round((amount + sqlite3_column_double(events, 2)) * 1000) / 1000;
+        score += sqlite3_column_double(events, 3);
+        for (int c = 0; c < 9; ++c)
+            sqlite3_bind_value(insert, c + 1, sqlite3_column_value(events, c));
+        sqlite3_bind_double(insert, 10, amount);
+        sqlite3_bind_double(insert, 11, score);
+        rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (rc != SQLITE_DONE)
+            break;
+    }
+    sqlite3_finalize(events);
+    sqlite3_finalize(insert);
+    if (rc != SQLITE_DONE)
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+    exec("DROP TABLE ev; DROP TABLE sums; DROP TABLE holders; DROP TABLE opening;");
+}
+
 int fillDemo(const QString &path, const QString &password, const DemoSize &size)
 {
     // A server's database is made by initdb first; a missing file is made here.
@@ -869,6 +968,8 @@ int fillDemo(const QString &path, const QString &password, const DemoSize &size)
             g.writeMembers();
             g.writeGoods();
             g.reminders();
+            std::fputs("ledger\n", stderr);
+            g.ledger();
             std::fputs("committing\n", stderr);
             database.commit();
         } catch (...) {

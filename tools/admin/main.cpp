@@ -2,7 +2,7 @@
 //
 //   kelvo-admin initdb FILE
 //   kelvo-admin sql FILE STATEMENT
-//   kelvo-admin check FILE
+//   kelvo-admin check FILE [--books-only]
 //   kelvo-admin demo FILE [--members N] [--sales M] [--goods G]
 //   kelvo-admin backup FILE TARGET
 //   kelvo-admin restore FILE SOURCE
@@ -28,7 +28,8 @@ const char kUsage[] =
     "usage: kelvo-admin [--password P] COMMAND ...\n"
     "  initdb FILE                 create a delivered database (never overwrites)\n"
     "  sql FILE STATEMENT          run one Jet SQL statement\n"
-    "  check FILE                  run the integrity check\n"
+    "  check FILE [--books-only]   run the integrity check and check the books\n"
+    "                              (every balance, score and stock against its ledger)\n"
     "  demo FILE [--members N] [--sales M] [--goods G]\n"
     "                              fill FILE with generated shop data\n"
     "                              (defaults: 1000 members, 5000 sales, 10000 goods)\n"
@@ -40,6 +41,7 @@ struct Options {
     QString password = QString::fromUtf8(KELVO_DB_PASSWORD);
     QStringList positional;
     admin::DemoSize demo;
+    bool booksOnly = false;
 };
 
 bool parseCount(const QString &text, qint64 &out)
@@ -77,6 +79,8 @@ QString parse(const QStringList &args, Options &o)
             (a == QLatin1String("--members") ? o.demo.members
              : a == QLatin1String("--sales") ? o.demo.sales
                                              : o.demo.goods) = n;
+        } else if (a == QLatin1String("--books-only")) {
+            o.booksOnly = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option %1").arg(a);
         } else {
@@ -104,7 +108,7 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("sql") && p.size() == 3)
         return admin::runSql(p[1], o.password, p[2]);
     if (command == QLatin1String("check") && p.size() == 2)
-        return admin::checkDb(p[1], o.password);
+        return admin::checkDb(p[1], o.password, o.booksOnly);
     if (command == QLatin1String("demo") && p.size() == 2)
         return admin::fillDemo(p[1], o.password, o.demo);
     if (command == QLatin1String("backup") && p.size() == 3)
