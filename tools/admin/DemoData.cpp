@@ -844,8 +844,65 @@ void Generator::reminders()
 // counter: one opening row per holder (whatever the history leaves unexplained, so the
 // sums hold), then every recharge, consumption, return, exchange and stock movement in
 // the order of its moment, each with the running value after it.
+// The same on a server, whose window functions give the running values.
+void ledgerOnServer(db::Database &database)
+{
+    database.execScript(QStringLiteral(R"SQL(
+DELETE FROM T_Ledger;
+CREATE TEMP TABLE ev(Seq bigserial, Account bigint, Holder citext, Amount float8, Score float8, Operation citext,
+                     CostID citext, RefID bigint, UserMan citext, OperDate timestamp(0));
+INSERT INTO ev(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate)
+    SELECT 1, CardID, PutMoney, coalesce(CurScore, 0), '充值', NULL, ID, UserMan, PayDate FROM T_CardPutMoney ORDER BY ID;
+INSERT INTO ev(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate)
+    SELECT 1, a.CardID,
+    CASE WHEN m.memberKind = 3 THEN -a.CostMoney
+         WHEN m.memberKind = 2 AND coalesce(a.IfMoney, 0) = 0 THEN -a.CostMoney
+         WHEN m.memberKind = 2 AND a.IfMoney = 2 THEN -(a.CostMoney - coalesce(a.XJJN, 0))
+         ELSE 0 END,
+    coalesce(a.CostScore, 0), CASE WHEN a.CostMoney < 0 THEN '退货' ELSE '消费' END, a.CostID, NULL, a.UserMan, a.CostDate
+    FROM T_MemberCostInfo a JOIN T_MemberInfo m ON m.CodeID = a.CardID ORDER BY a.rowid;
+INSERT INTO ev(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate)
+    SELECT 1, CardID, 0, -Score, '积分兑换', NULL, NULL, UserMan, ExDate FROM T_ScoreExGoods ORDER BY rowid;
+INSERT INTO ev(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate)
+    SELECT 3, GoodsID, -ExCount, 0, '积分兑换', NULL, NULL, UserMan, ExDate FROM T_ScoreExGoods ORDER BY rowid;
+INSERT INTO ev(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate)
+    SELECT 2, GoodsID, CASE Kind WHEN 1 THEN GoodsCount ELSE -GoodsCount END, 0,
+    CASE Kind WHEN 1 THEN '进货' ELSE '退货出库' END, NULL, NULL, OperMan, CreateDate FROM T_GoodsBuySale ORDER BY rowid;
+INSERT INTO ev(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate)
+    SELECT 2, GoodsId, -GoodsCount, 0, CASE WHEN GoodsCount < 0 THEN '退货' ELSE '消费' END, CostID, NULL,
+    UserMan, CostDate FROM T_GoodsCostDetailInfo ORDER BY rowid;
+CREATE TEMP TABLE sums AS SELECT Account, Holder, sum(Amount) AS Amount, sum(Score) AS Score, min(OperDate) AS First
+    FROM ev GROUP BY Account, Holder;
+CREATE TEMP TABLE holders AS
+    SELECT 1::bigint AS Account, CodeID AS Holder, coalesce(CurMoney, 0) AS Amount, coalesce(memberScore, 0) AS Score,
+           AddDate AS Since FROM T_MemberInfo
+    UNION ALL SELECT 2, GoodsID, coalesce(GoodsCount, 0), 0, NULL FROM D_GoodsStore
+    UNION ALL SELECT 3, Code, coalesce(GoodsCount, 0), 0, NULL FROM D_ExchangeGoods;
+CREATE TEMP TABLE opening AS
+    SELECT h.Account, h.Holder, round((h.Amount - coalesce(e.Amount, 0))::numeric, 3)::float8 AS Amount,
+           h.Score - coalesce(e.Score, 0) AS Score, coalesce(e.First, h.Since, localtimestamp(0)) AS OperDate,
+           e.Holder IS NOT NULL AS Moved
+    FROM holders h LEFT JOIN sums e ON e.Account = h.Account AND e.Holder = h.Holder;
+INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Operation, UserMan, OperDate)
+    SELECT Account, Holder, Amount, Amount, Score, Score, '期初', '', OperDate FROM opening
+    WHERE Amount <> 0 OR Score <> 0 OR NOT Moved ORDER BY Account, Holder;
+INSERT INTO T_Ledger(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate, AmountAfter, ScoreAfter)
+    SELECT e.Account, e.Holder, e.Amount, e.Score, e.Operation, e.CostID, e.RefID, e.UserMan, e.OperDate,
+           round((o.Amount + sum(e.Amount) OVER w)::numeric, 3)::float8, o.Score + sum(e.Score) OVER w
+    FROM ev e JOIN opening o ON o.Account = e.Account AND o.Holder = e.Holder
+    WINDOW w AS (PARTITION BY e.Account, e.Holder ORDER BY e.OperDate, e.Seq ROWS UNBOUNDED PRECEDING)
+    ORDER BY e.Account, e.Holder, e.OperDate, e.Seq;
+DROP TABLE ev; DROP TABLE sums; DROP TABLE holders; DROP TABLE opening;
+)SQL"));
+}
+
 void Generator::ledger()
 {
+    if (!h.handle()) {
+        ledgerOnServer(h);
+        return;
+    }
+    sqlite3 *const db = h.handle();
     const char *script = R"SQL(
 DELETE FROM T_Ledger;
 CREATE TEMP TABLE ev(Account INTEGER, Holder TEXT COLLATE NOCASE, Amount REAL, Score REAL, Operation TEXT,
@@ -884,7 +941,7 @@ INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Op
 )SQL";
     auto exec = [&](const char *sql) {
         char *error = nullptr;
-        if (sqlite3_exec(h, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : "ledger");
             sqlite3_free(error);
             throw db::DbError(text);
@@ -893,20 +950,20 @@ INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Op
     exec(script);
     // The running values after each change (this engine has no window functions).
     sqlite3_stmt *events = nullptr;
-    sqlite3_prepare_v2(h,
+    sqlite3_prepare_v2(db,
                        "SELECT e.Account, e.Holder, e.Amount, e.Score, e.Operation, e.CostID, e.RefID, e.UserMan, "
                        "e.OperDate, o.Amount, o.Score FROM ev e JOIN opening o ON o.Account = e.Account AND "
                        "o.Holder = e.Holder ORDER BY e.Account, e.Holder, e.OperDate, e.rowid",
                        -1, &events, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(h,
+    sqlite3_prepare_v2(db,
                        "INSERT INTO T_Ledger(Account, Holder, Amount, Score, Operation, CostID, RefID, UserMan, OperDate, "
                        "AmountAfter, ScoreAfter) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
                        -1, &insert, nullptr);
     if (!events || !insert) {
         sqlite3_finalize(events);
         sqlite3_finalize(insert);
-        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
     QByteArray holder;
     qint64 account = 0;
@@ -934,7 +991,7 @@ INSERT INTO T_Ledger(Account, Holder, Amount, AmountAfter, Score, ScoreAfter, Op
     sqlite3_finalize(events);
     sqlite3_finalize(insert);
     if (rc != SQLITE_DONE)
-        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     exec("DROP TABLE ev; DROP TABLE sums; DROP TABLE holders; DROP TABLE opening;");
 }
 
