@@ -35,6 +35,23 @@ QString LargeShopDatabase()
     return path;
 }
 
+ShopCopy::ShopCopy() : m_dir(QDir::tempPath() + QStringLiteral("/kelvo-bench-copy-XXXXXX"))
+{
+    const QString source = LargeShopDatabase();
+    m_ok = !source.isEmpty() && m_dir.isValid() && QFile::copy(source, file());
+}
+
+QStringList TwentyGoods(db::Database &shop)
+{
+    static QStringList goods;
+    if (goods.isEmpty()) {
+        const db::Result r = shop.query(QStringLiteral("select top 20 GoodsID from D_GoodsStore order by GoodsID"));
+        for (int i = 0; i < r.rowCount(); ++i)
+            goods << r.value(i, 0).asString();
+    }
+    return goods;
+}
+
 db::Database *LargeShop()
 {
     static db::Database *shop = [] () -> db::Database * {

@@ -4,6 +4,8 @@
 
 #include "platform/db/Database.h"
 
+#include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 // Path of the large demo database (100,000 members, 1,000,000 consumptions, ~3,000,000
@@ -12,6 +14,23 @@ QString LargeShopDatabase();
 
 // The shared connection on the large database, opened once; nullptr when unavailable.
 db::Database *LargeShop();
+
+// A private copy of the large shop in its own folder, removed afterwards: for
+// benchmarks that write.
+class ShopCopy {
+public:
+    ShopCopy();
+    bool ok() const { return m_ok; }
+    QString file() const { return m_dir.filePath(QStringLiteral("JQ_CardMgr.dat")); }
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// The first 20 goods of the large shop, for the 20-line checkouts.
+QStringList TwentyGoods(db::Database &shop);
 
 // Hand-written SQLite on a second, plain connection to the same file (SQLite's own
 // LIKE, no Jet functions): RunRawSqlite steps all rows of a select and reads every

@@ -19,24 +19,6 @@ namespace {
 
 const QString kPassword = QStringLiteral(KELVO_DB_PASSWORD);
 
-// A private copy of the large shop in its own folder, removed afterwards.
-class ShopCopy {
-public:
-    ShopCopy() : m_dir(QDir::tempPath() + QStringLiteral("/kelvo-bench-maint-XXXXXX"))
-    {
-        const QString source = LargeShopDatabase();
-        if (!source.isEmpty() && m_dir.isValid() && QFile::copy(source, file()))
-            m_ok = true;
-    }
-    bool ok() const { return m_ok; }
-    QString file() const { return m_dir.filePath(QStringLiteral("JQ_CardMgr.dat")); }
-    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_ok = false;
-};
-
 // Counts progress calls and the longest stretch without one: how long a display fed by
 // the callback would go without being painted.
 struct ProgressWatch {

@@ -128,17 +128,6 @@ void Raw_PosLoadCard(benchmark::State &state)
 // The sale screen's checkout (plain sale of a discount card), rolled back after each
 // round so the file stays as generated.
 
-QStringList TwentyGoods(db::Database &shop)
-{
-    static QStringList goods;
-    if (goods.isEmpty()) {
-        const db::Result r = shop.query(QStringLiteral("select top 20 GoodsID from D_GoodsStore order by GoodsID"));
-        for (int i = 0; i < r.rowCount(); ++i)
-            goods << r.value(i, 0).asString();
-    }
-    return goods;
-}
-
 // A discount card from the middle of the list: its checkout is the plain sale.
 QString DiscountCard(db::Database &shop)
 {

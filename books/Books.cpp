@@ -57,7 +57,7 @@ bool SameThousandths(double a, double b)
 QString NoOpeningAfter(Account account, const QString &holder, const QString &date)
 {
     return QStringLiteral("not exists (select ID from T_Ledger o where o.Account=%1 and o.Holder=%2 and "
-                          "o.Operation='%3' and o.OperDate>%4)")
+                          "o.CostID is null and o.Operation='%3' and o.OperDate>%4)")
         .arg(int(account))
         .arg(holder, kOpening, date);
 }
@@ -113,13 +113,15 @@ void CheckRecords(db::Database &db, QList<Difference> &out)
                         "where l.CostID=a.CostID and l.Account=1) and ")
              + NoOpeningAfter(Account::Card, QStringLiteral("a.CardID"), QStringLiteral("a.CostDate")),
          QStringLiteral("consumption")},
-        {QStringLiteral("select c.CostID,c.GoodsId from T_GoodsCostDetailInfo c,D_GoodsStore g where g.GoodsID=c.GoodsId "
-                        "and not exists (select ID from T_Ledger l where l.CostID=c.CostID and l.Account=2 and "
+        // Lines read in stored order; the goods is looked up for each (reading the lines
+        // through the goods index costs a random read per line).
+        {QStringLiteral("select c.CostID,c.GoodsId from T_GoodsCostDetailInfo c where exists (select GoodsID from "
+                        "D_GoodsStore g where g.GoodsID=c.GoodsId) and not exists (select ID from T_Ledger l where l.CostID=c.CostID and l.Account=2 and "
                         "l.Holder=c.GoodsId) and ")
              + NoOpeningAfter(Account::Goods, QStringLiteral("c.GoodsId"), QStringLiteral("c.CostDate")),
          QStringLiteral("goods line of consumption")},
         {QStringLiteral("select p.ID,p.CardID from T_CardPutMoney p where not exists (select ID from T_Ledger l where "
-                        "l.Account=1 and l.RefID=p.ID) and ")
+                        "l.Account=1 and l.Holder=p.CardID and l.CostID is null and l.RefID=p.ID) and ")
              + NoOpeningAfter(Account::Card, QStringLiteral("p.CardID"), QStringLiteral("p.PayDate")),
          QStringLiteral("recharge")},
     };

@@ -252,9 +252,8 @@ void UpgradeSchema(db::Database &d)
         " Holder TEXT COLLATE NOCASE NOT NULL, Amount REAL DEFAULT 0, AmountAfter REAL DEFAULT 0, Score REAL DEFAULT 0,"
         " ScoreAfter REAL DEFAULT 0, Operation TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, RefID INTEGER,"
         " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID);"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID);"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_RefID ON T_Ledger (RefID);"));
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
     books::OpenBooks(d);
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();

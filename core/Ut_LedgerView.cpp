@@ -47,9 +47,20 @@ TFrm_LedgerView::TFrm_LedgerView(books::Account account, const QString &holder, 
     DBGridEh1->SetColumns(columns);
     DBGridEh1->SetFooterCaption(QStringLiteral("合计"));
     lay->addWidget(DBGridEh1, 1);
-    DBGridEh1->OpenQuery(QStringLiteral("select ID,OperDate,Operation,Amount,AmountAfter,Score,ScoreAfter,CostID,Remark,"
-                                        "UserMan from T_Ledger where Account=? and Holder=? order by ID desc"),
-                         {int(account), holder});
+    // The rows of consumptions are reached through the holder's consumptions (CostID),
+    // the others through the holder.
+    QString sql = QStringLiteral("select ID,OperDate,Operation,Amount,AmountAfter,Score,ScoreAfter,CostID,Remark,UserMan "
+                                 "from T_Ledger where ID in (select ID from T_Ledger where Account=? and Holder=? and "
+                                 "CostID is null)");
+    QVariantList params{int(account), holder};
+    if (account != books::Account::Gift) {
+        sql += card ? QStringLiteral(" or ID in (select l.ID from T_Ledger l,T_MemberCostInfo c where c.CardID=? and "
+                                     "l.CostID=c.CostID and l.Account=1 and l.Holder=?)")
+                    : QStringLiteral(" or ID in (select l.ID from T_Ledger l,T_GoodsCostDetailInfo c where c.GoodsId=? "
+                                     "and l.CostID=c.CostID and l.Account=2 and l.Holder=?)");
+        params << holder << holder;
+    }
+    DBGridEh1->OpenQuery(sql + QStringLiteral(" order by ID desc"), params);
 }
 
 void ShowLedger(QWidget *parent, books::Account account, const QString &holder, const QString &name, bool countCard)

@@ -117,7 +117,9 @@ CREATE INDEX IX_ScoreExGoods_ExDate ON T_ScoreExGoods (ExDate);
 -- ---- the ledger of every balance, score and stock change ------------------------
 -- One row per change, written in the transaction of the change: Account 1 is a card
 -- (Amount: money or uses; Score: points), 2 a goods and 3 a gift (Amount: stock).
--- The After columns hold the stored values the change left.
+-- The After columns hold the stored values the change left. Rows of a consumption are
+-- found by CostID (appended in order, so a checkout's rows cost no random index pages);
+-- the other rows by holder.
 
 CREATE TABLE T_Ledger (
     ID          INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -134,9 +136,8 @@ CREATE TABLE T_Ledger (
     UserMan     TEXT COLLATE NOCASE,
     OperDate    TEXT
 );
-CREATE INDEX IX_Ledger_Holder ON T_Ledger (Account, Holder, ID);
-CREATE INDEX IX_Ledger_CostID ON T_Ledger (CostID);
-CREATE INDEX IX_Ledger_RefID ON T_Ledger (RefID);
+CREATE INDEX IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;
+CREATE INDEX IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);
 
 -- ---- carts of the sale, return and exchange screens ------------------------------
 -- On a server every counter has its own cart:
