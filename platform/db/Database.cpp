@@ -391,8 +391,17 @@ QVariant columnValue(sqlite3_stmt *stmt, int c)
 
 } // namespace
 
+void Database::reconnectIfLost()
+{
+    // Inside a transaction a lost connection has lost the transaction with it: the
+    // operation fails whole, and the next one connects again.
+    if (m_pg && m_txDepth == 0)
+        m_pg->reconnectIfLost();
+}
+
 Result Database::query(const QString &jetSql, const QVariantList &params)
 {
+    reconnectIfLost();
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);
         return m_pg->run(t.sql, withClock(t.sql, params), jetSql, t.spellings, t.selectsAll, nullptr);
@@ -405,6 +414,7 @@ Result Database::query(const QString &jetSql, const QVariantList &params)
 Result Database::queryNative(const QString &nativeSql, const QVariantList &params,
                              const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {
+    reconnectIfLost();
     if (m_pg) {
         // Read as the statement this one wraps (the longest that fits), when it is a
         // translation.
@@ -458,6 +468,7 @@ Result Database::run(const QString &sql, const QVariantList &params, const QStri
 
 int Database::exec(const QString &jetSql, const QVariantList &params)
 {
+    reconnectIfLost();
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);
         int changed = 0;
@@ -529,12 +540,21 @@ void Database::commit()
     if (--m_txDepth > 0)
         return;
     // The server turns COMMIT after a failed statement into ROLLBACK without an error.
-    if (m_txFailed || (m_pg && m_pg->inFailedTransaction())) {
-        execScript(QStringLiteral("ROLLBACK"));
+    if (m_txFailed || (m_pg && (m_pg->inFailedTransaction() || m_pg->lost()))) {
         m_txFailed = false;
+        if (!m_pg || !m_pg->lost())
+            execScript(QStringLiteral("ROLLBACK"));
         throw DbError(QStringLiteral("操作未完成，数据已回滚"));
     }
-    execScript(QStringLiteral("COMMIT"));
+    try {
+        execScript(QStringLiteral("COMMIT"));
+    } catch (const DbError &e) {
+        // The server may have stored the transaction before the connection broke.
+        if (m_pg && m_pg->lost())
+            throw DbError(QStringLiteral("提交时与数据库服务器的连接中断，这笔操作可能已经保存，请核对记录后再重做：%1")
+                              .arg(e.text()));
+        throw;
+    }
 }
 
 void Database::rollback()
@@ -545,8 +565,13 @@ void Database::rollback()
     if (--m_txDepth > 0)
         return;
     m_txFailed = false;
-    if (m_pg)
-        m_pg->execScript(QStringLiteral("ROLLBACK"));
+    // A dropped connection has rolled the transaction back on the server already.
+    if (m_pg && !m_pg->lost()) {
+        try {
+            m_pg->execScript(QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+    }
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -133,6 +133,9 @@ public:
     // The schema version the file or server database holds (the program upgrades older
     // files at open).
     int schemaVersion();
+    // Outside a transaction, connects to the server again when it dropped the connection
+    // (a restart, a network break); throws DbError while it cannot be reached.
+    void reconnectIfLost();
 
 
     // Nested begin/commit are counted; only the outermost really commits. A rollback

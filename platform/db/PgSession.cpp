@@ -61,6 +61,11 @@ PgSession::PgSession(const QString &url)
         m_conn = nullptr;
         throw DbError(QStringLiteral("无法连接数据库服务器: %1").arg(why));
     }
+    prepareSession();
+}
+
+void PgSession::prepareSession()
+{
     PQsetClientEncoding(m_conn, "UTF8");
     // Notices ("... does not exist, skipping") are no news to the counter.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
@@ -198,6 +203,21 @@ qint64 PgSession::lastInsertId()
         execScript(ok ? QStringLiteral("RELEASE SAVEPOINT kelvo_lastval")
                       : QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_lastval; RELEASE SAVEPOINT kelvo_lastval"));
     return ok ? QByteArray(PQgetvalue(v.res, 0, 0)).toLongLong() : 0;
+}
+
+bool PgSession::lost() const
+{
+    return PQstatus(m_conn) != CONNECTION_OK;
+}
+
+void PgSession::reconnectIfLost()
+{
+    if (!lost())
+        return;
+    PQreset(m_conn);
+    if (lost())
+        throw DbError(QStringLiteral("无法连接数据库服务器: %1").arg(serverError(m_conn)));
+    prepareSession();
 }
 
 bool PgSession::inFailedTransaction() const

@@ -35,8 +35,15 @@ public:
     void loadCatalog();
     qint64 lastInsertId();
     bool inFailedTransaction() const;
+    // Outside a transaction: a connection the server dropped (a restart, a network
+    // break) is opened again, session settings and private carts included. Throws
+    // DbError while the server cannot be reached.
+    void reconnectIfLost();
+    bool lost() const;
 
 private:
+    void prepareSession();
+
     pg_conn *m_conn = nullptr;
     // (table oid, column number) -> declared spelling, Yes/No
     QHash<QPair<quint32, int>, QPair<QString, bool>> m_columns;

@@ -6,8 +6,9 @@
 //   kelvo_counter_sim DATABASE setup
 //   kelvo_counter_sim DATABASE run [SECONDS [JOURNAL [SEED]]]     (0 seconds: until killed)
 //
-// scripts/checkout-kill-test.sh kills one at random moments; scripts/counter-load-test.sh
-// runs four at once on the same database.
+// DATABASE is a file or a postgresql:// URL. scripts/checkout-kill-test.sh kills one at
+// random moments; scripts/counter-load-test.sh runs four at once on the same database;
+// scripts/server-fault-test.sh restarts the server under one.
 
 #include "core/DM.h"
 #include "goods/GoodsOperations.h"
@@ -89,6 +90,8 @@ public:
         case 8: Transfer(); break;
         default: Sale(Pick(kStoredCards), false);
         }
+        if (m_failed)
+            Note(QStringLiteral("failed"));
         return !m_failed;
     }
 
@@ -190,7 +193,10 @@ int main(int argc, char *argv[])
     }
     db::Database d;
     try {
-        d.open(args[1], DatabasePassword());
+        if (db::Database::isServerUrl(args[1]))
+            d.openServer(args[1]);
+        else
+            d.open(args[1], DatabasePassword());
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;
