@@ -4,19 +4,32 @@
 # its ledger), no consumption number repeats, and the stored consumptions and recharges
 # are exactly those the counters were told were stored.
 #
-#   scripts/counter-load-test.sh SIM ADMIN DELIVERED_DB [SECONDS]
+#   scripts/counter-load-test.sh SIM ADMIN DELIVERED_DB [SECONDS [server]]
+#
+# With "server" the counters share a fresh database on the PostgreSQL server whose URL
+# KELVO_TEST_PG gives (skipped, exit 77, when it is not set).
 set -uo pipefail
 sim=${1:?kelvo_counter_sim}
 admin=${2:?kelvo-admin}
 delivered=${3:?delivered database}
 seconds=${4:-20}
+engine=${5:-file}
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-db="$work/shop.dat"
-cp "$delivered" "$db" || fail "cannot copy $delivered"
+if [ "$engine" = server ]; then
+  [ -n "${KELVO_TEST_PG:-}" ] || { echo "KELVO_TEST_PG is not set: no server to run on"; exit 77; }
+  name="kelvo_load$$"
+  db="${KELVO_TEST_PG%/*}/$name"
+  trap 'psql -q "$KELVO_TEST_PG" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null 2>&1; rm -rf "$work"' EXIT
+  psql -q "$KELVO_TEST_PG" -c "CREATE DATABASE $name" >/dev/null || fail "cannot create $name on the server"
+  "$admin" initdb "$db" || fail "initdb on the server"
+else
+  trap 'rm -rf "$work"' EXIT
+  db="$work/shop.dat"
+  cp "$delivered" "$db" || fail "cannot copy $delivered"
+fi
 "$sim" "$db" setup || fail "setting up cards and goods"
 opening_recharges=$("$admin" sql "$db" "select count(*) from T_CardPutMoney" | tail -n 1)
 

@@ -190,7 +190,10 @@ int main(int argc, char *argv[])
     }
     db::Database d;
     try {
-        d.open(args[1], DatabasePassword());
+        if (db::Database::isServerUrl(args[1]))
+            d.openServer(args[1]);
+        else
+            d.open(args[1], DatabasePassword());
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;
