@@ -5,28 +5,28 @@
 # are exactly those the counters were told were stored.
 #
 #   scripts/counter-load-test.sh SIM ADMIN DELIVERED_DB [SECONDS [server]]
-# With "server" the counters share a fresh database on the PostgreSQL cluster that
-# KELVO_TEST_PG names (skipped, exit 77, without it); otherwise a copy of the file.
+#
+# With "server" the counters share a fresh database on the PostgreSQL server whose URL
+# KELVO_TEST_PG gives (skipped, exit 77, when it is not set).
 set -uo pipefail
 sim=${1:?kelvo_counter_sim}
 admin=${2:?kelvo-admin}
 delivered=${3:?delivered database}
 seconds=${4:-20}
-target=${5:-file}
+engine=${5:-file}
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$target" = server ]; then
-  [ -n "${KELVO_TEST_PG:-}" ] || { echo "KELVO_TEST_PG not set: no server to test on"; exit 77; }
-  name="kelvo_load_$$"
-  psql -q "$KELVO_TEST_PG" -c "drop database if exists $name" -c "create database $name" >/dev/null \
-    || fail "cannot create a database on $KELVO_TEST_PG"
-  trap 'psql -q "$KELVO_TEST_PG" -c "drop database if exists $name" >/dev/null 2>&1; rm -rf "$work"' EXIT
+if [ "$engine" = server ]; then
+  [ -n "${KELVO_TEST_PG:-}" ] || { echo "KELVO_TEST_PG is not set: no server to run on"; exit 77; }
+  name="kelvo_load$$"
   db="${KELVO_TEST_PG%/*}/$name"
-  "$admin" initdb "$db" >/dev/null || fail "initdb $db"
+  trap 'psql -q "$KELVO_TEST_PG" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null 2>&1; rm -rf "$work"' EXIT
+  psql -q "$KELVO_TEST_PG" -c "CREATE DATABASE $name" >/dev/null || fail "cannot create $name on the server"
+  "$admin" initdb "$db" || fail "initdb on the server"
 else
+  trap 'rm -rf "$work"' EXIT
   db="$work/shop.dat"
   cp "$delivered" "$db" || fail "cannot copy $delivered"
 fi
@@ -57,5 +57,5 @@ stored_recharges=$("$admin" sql "$db" "select count(*) from T_CardPutMoney" | ta
 [ "$((stored_recharges - opening_recharges))" -eq "$told_recharges" ] \
   || fail "$told_recharges recharges reported, $((stored_recharges - opening_recharges)) stored"
 
-echo "4 counters on the $target, ${seconds} s: $(wc -l <"$work/told") consumptions, $told_recharges recharges," \
+echo "4 counters, ${seconds} s: $(wc -l <"$work/told") consumptions, $told_recharges recharges," \
      "$(grep -c '^transfer ' "$work/journal") transfers; books balanced, numbers unique, nothing lost"

@@ -236,7 +236,7 @@ TEST_F(LedgerTest, ARefusedOrFailedOperationWritesNoRows)
     EXPECT_FALSE(CountUse::Run(db(), {"S1", 1, ""}).ok());
     EXPECT_FALSE(Checkout::Run(db(), {"S1", {Line("NOPE", 1, 500)}, 500, false, false, "", 10}).ok());
     // A failure inside the transaction takes the ledger rows already written with it.
-    db().execScript(QStringLiteral("CREATE TRIGGER fail_log BEFORE INSERT ON T_SysLog BEGIN SELECT RAISE(ABORT,'disk'); END;"));
+    FailWrites("fail_log", "INSERT", "T_SysLog", "disk");
     EXPECT_EQ(members::Recharge(db(), {"S1", 50, 10}).outcome.status, Outcome::Failed);
     EXPECT_EQ(LastId(), before);
     ExpectBalanced();
@@ -271,10 +271,14 @@ TEST_F(LedgerTest, TheCheckFindsAChangeMadeOutsideTheOperations)
     Stored(members::SaveMember(db(), NewCard("S1", cards::StoredValueCard, "0", 100)));
     Stored(goods::CreateGoods(db(), {"G1", "绿茶", "00", "瓶", "", "10", "20", ""}));
     // Something beside the program adds a yuan to every sale's card and takes a piece.
-    db().execScript(QStringLiteral(
-        "CREATE TRIGGER sneak AFTER INSERT ON T_MemberCostInfo BEGIN "
-        "UPDATE T_MemberInfo SET CurMoney=CurMoney+1 WHERE CodeID=new.CardID; "
-        "UPDATE D_GoodsStore SET GoodsCount=GoodsCount-1 WHERE GoodsID='G1'; END;"));
+    const QString sneak = QStringLiteral("UPDATE T_MemberInfo SET CurMoney=CurMoney+1 WHERE CodeID=new.CardID; "
+                                         "UPDATE D_GoodsStore SET GoodsCount=GoodsCount-1 WHERE GoodsID='G1';");
+    if (db().dialect() == db::Dialect::Postgres)
+        db().execScript(QStringLiteral("CREATE FUNCTION sneak() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1 "
+                                       "RETURN NEW; END $$; CREATE TRIGGER sneak AFTER INSERT ON T_MemberCostInfo "
+                                       "FOR EACH ROW EXECUTE FUNCTION sneak();").arg(sneak));
+    else
+        db().execScript(QStringLiteral("CREATE TRIGGER sneak AFTER INSERT ON T_MemberCostInfo BEGIN %1 END;").arg(sneak));
     Stored(Checkout::Run(db(), {"S1", {Line("G1", 2, 10)}, 20, false, false, "", 10}));
 
     EXPECT_EQ(Found(), "card S1: balance is 80.00 by the ledger, 81.00 stored\n"
