@@ -19,7 +19,7 @@ as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@
 cleanup() {
   [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
   as_owner "$BIN/pg_ctl" -D "$cluster" -m immediate stop >/dev/null 2>&1
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$cluster/server.log" ] && tail -5 "$cluster/server.log" >&2; exit 1; }
@@ -45,11 +45,11 @@ restart
 sleep 3
 restart
 sleep 2
-before_last=$(wc -l <"$work/journal")
+stored_before=$(grep -c '^consumption ' "$work/journal")
 wait "$pid" || fail "the counter ended with an error: $(cat "$work/err")"
 pid=
-after_last=$(wc -l <"$work/journal")
-[ "$after_last" -gt "$before_last" ] || fail "the counter stored nothing after the server came back"
+[ "$(grep -c '^consumption ' "$work/journal")" -gt "$stored_before" ] \
+  || fail "the counter stored nothing after the server came back"
 
 out=$("$admin" check "$url" 2>&1) || fail "the books do not balance: $out"
 grep '^consumption ' "$work/journal" | cut -d' ' -f2 | sort >"$work/told"

@@ -524,6 +524,7 @@ qint64 Database::lastInsertId() const
 void Database::begin()
 {
     if (m_txDepth == 0) {
+        reconnectIfLost();
         // Write transactions exclude each other, as on the file (BEGIN IMMEDIATE): two
         // counters never read the same balance, stock or free number and both write it.
         execScript(m_pg ? QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock)
