@@ -35,6 +35,25 @@ QString LargeShopDatabase()
     return path;
 }
 
+db::Database *LargeShopServer()
+{
+    static db::Database *shop = []() -> db::Database * {
+        const QString url = qEnvironmentVariable("KELVO_BENCH_PG");
+        if (url.isEmpty())
+            return nullptr;
+        auto *d = new db::Database;
+        try {
+            d->openServer(url);
+        } catch (const db::DbError &e) {
+            std::fprintf(stderr, "KELVO_BENCH_PG: %s\n", qPrintable(e.text()));
+            delete d;
+            return nullptr;
+        }
+        return d;
+    }();
+    return shop;
+}
+
 ShopCopy::ShopCopy() : m_dir(QDir::tempPath() + QStringLiteral("/kelvo-bench-copy-XXXXXX"))
 {
     const QString source = LargeShopDatabase();

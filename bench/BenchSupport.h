@@ -14,6 +14,11 @@ QString LargeShopDatabase();
 
 // The shared connection on the large database, opened once; nullptr when unavailable.
 db::Database *LargeShop();
+// The same shop on a PostgreSQL server: KELVO_BENCH_PG names a database made with
+// `kelvo-admin initdb URL` and `kelvo-admin demo URL --members 100000 --sales 1000000`.
+// nullptr when it is not set or cannot be reached.
+db::Database *LargeShopServer();
+using ShopSource = db::Database *(*)();
 
 // A private copy of the large shop in its own folder, removed afterwards: for
 // benchmarks that write.
@@ -37,6 +42,14 @@ QStringList TwentyGoods(db::Database &shop);
 // column, ExecRawSqlite runs a script.
 int RunRawSqlite(const char *sql);
 void ExecRawSqlite(const char *sql);
+
+// Skips a benchmark with a message when the shop of `source` is missing.
+#define REQUIRE_SHOP(state, source)                                          \
+    db::Database *shop = source();                                           \
+    if (!shop) {                                                             \
+        state.SkipWithError("large shop unavailable (kelvo-admin, or KELVO_BENCH_PG)"); \
+        return;                                                              \
+    }
 
 // Skips a benchmark with a message when the large database is missing.
 #define REQUIRE_LARGE_SHOP(state)                                             \

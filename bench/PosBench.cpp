@@ -35,9 +35,9 @@ BusyCard FindBusyCard(db::Database &shop)
 
 // ---- desk search ------------------------------------------------------------------------
 
-void Jet_PosSearch(benchmark::State &state, const char *text)
+void Jet_PosSearch(benchmark::State &state, const char *text, ShopSource source)
 {
-    REQUIRE_LARGE_SHOP(state);
+    REQUIRE_SHOP(state, source);
     const members::SearchCondition match = members::MemberSearch(QString::fromUtf8(text), kDeskSearch);
     const QVariantList &params = match.params;
     const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1")
@@ -68,9 +68,9 @@ void Raw_PosSearch(benchmark::State &state, const char *text)
 
 // ---- loading a card ---------------------------------------------------------------------
 
-void Jet_PosLoadCard(benchmark::State &state)
+void Jet_PosLoadCard(benchmark::State &state, ShopSource source)
 {
-    REQUIRE_LARGE_SHOP(state);
+    REQUIRE_SHOP(state, source);
     const BusyCard card = FindBusyCard(*shop);
     const QString rate = QStringLiteral("select IIF(rate=1,'不打',format(rate,'0.00')) from  D_MemberLevel where ID=?");
     int rows = 0;
@@ -139,9 +139,9 @@ QString DiscountCard(db::Database &shop)
     return code;
 }
 
-void Jet_PosCheckout20(benchmark::State &state)
+void Jet_PosCheckout20(benchmark::State &state, ShopSource source)
 {
-    REQUIRE_LARGE_SHOP(state);
+    REQUIRE_SHOP(state, source);
     Checkout::Request sale;
     sale.card = DiscountCard(*shop);
     for (const QString &g : TwentyGoods(*shop))
@@ -202,12 +202,27 @@ void Raw_PosCheckout20(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Jet_PosSearch, name, "王")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jet_PosSearch, name, "王", LargeShop)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Raw_PosSearch, name, "王")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Jet_PosSearch, mobile, "1388")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jet_PosSearch, mobile, "1388", LargeShop)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Raw_PosSearch, mobile, "1388")->Unit(benchmark::kMillisecond);
-BENCHMARK(Jet_PosLoadCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_PosLoadCard)->Unit(benchmark::kMillisecond);
-BENCHMARK(Jet_PosCheckout20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_PosCheckout20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Jet_PosCheckout20LedgerRows)->Unit(benchmark::kMillisecond);
+
+// Card load and checkout on the file (Jet_) and the same desk work on the PostgreSQL
+// server (Server_<name>), for the file-and-server table printed after the run.
+namespace {
+const bool kShopRuns = [] {
+    benchmark::RegisterBenchmark("Jet_PosLoadCard", Jet_PosLoadCard, LargeShop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Jet_PosCheckout20", Jet_PosCheckout20, LargeShop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Server_PosSearch/name", Jet_PosSearch, "王", LargeShopServer)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Server_PosSearch/mobile", Jet_PosSearch, "1388", LargeShopServer)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Server_PosLoadCard", Jet_PosLoadCard, LargeShopServer)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Server_PosCheckout20", Jet_PosCheckout20, LargeShopServer)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+} // namespace

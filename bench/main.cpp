@@ -1,5 +1,6 @@
 // Benchmarks come in pairs, Jet_<name> through the Jet layer and Raw_<name> as the same
-// query hand-written for SQLite; after the run each pair's ratio is printed.
+// query hand-written for SQLite; after the run each pair's ratio is printed, and each
+// Server_<name> (the same Jet_ work on a PostgreSQL server) beside its file twin.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,15 @@ public:
             if (raw == times.end() || raw->second <= 0)
                 continue;
             std::printf("%-34s %12.3f %12.3f %8.2f\n", name.substr(4).c_str(), jet, raw->second, jet / raw->second);
+        }
+        std::printf("\n%-34s %12s %12s %8s\n", "file and server", "file", "server", "ratio");
+        for (const auto &[name, server] : times) {
+            if (name.rfind("Server_", 0) != 0)
+                continue;
+            const auto file = times.find("Jet_" + name.substr(7));
+            if (file == times.end() || file->second <= 0)
+                continue;
+            std::printf("%-34s %12.3f %12.3f %8.2f\n", name.substr(7).c_str(), file->second, server, server / file->second);
         }
     }
 
