@@ -219,7 +219,8 @@ void TFrm_ImportSheet::Show(const importing::Report &r)
         Grid_Problems->setItem(i, 2, new QTableWidgetItem(p.reason));
         Grid_Problems->setItem(i, 3, new QTableWidgetItem(p.value));
     }
-    const bool checked = r.outcome.stored() && !r.applied;
+    // A check, or an import refused for its rows: the operator may import or skip.
+    const bool checked = !r.applied && !r.cancelled && (r.outcome.stored() || r.badRows > 0);
     RzBit_Apply->setEnabled(checked && r.badRows == 0 && r.accepted > 0);
     RzBit_SkipBad->setEnabled(checked && r.badRows > 0 && r.accepted > 0);
 }
@@ -242,8 +243,9 @@ void TFrm_ImportSheet::Apply(bool skipBad)
         accept();
         return;
     }
-    // The rows may have changed since the check (another counter): show them again.
-    if (r.outcome.status == Outcome::Stored || r.outcome.status == Outcome::Refused)
+    // The rows may have changed since the check (another counter): show them again. A
+    // cancelled or failed import leaves the check as it was.
+    if (r.outcome.status == Outcome::Refused && !r.cancelled && r.rows > 0)
         Show(r);
     ShowOutcome(r.outcome, QStringLiteral("导入没有完成："));
 }
