@@ -8,6 +8,13 @@
 
 namespace admin {
 
+namespace {
+void line(const QString &text)
+{
+    printOut(text + QLatin1Char('\n'));
+}
+} // namespace
+
 int importSheet(const QString &what, const QString &file, const QString &database, const QString &password,
                 const ImportOptions &options)
 {
@@ -35,22 +42,22 @@ int importSheet(const QString &what, const QString &file, const QString &databas
     const importing::Report r = members ? members::ImportMembers(db, *read.table, request)
                                         : goods::ImportGoods(db, *read.table, request);
     if (!read.table->encoding.isEmpty())
-        printOut(QStringLiteral("文件编码：%1").arg(read.table->encoding));
+        line(QStringLiteral("文件编码：%1").arg(read.table->encoding));
     if (!r.ignoredColumns.isEmpty())
-        printOut(QStringLiteral("不认识的列（不导入）：") + r.ignoredColumns.join(QStringLiteral("、")));
+        line(QStringLiteral("不认识的列（不导入）：") + r.ignoredColumns.join(QStringLiteral("、")));
     if (r.outcome.status == Outcome::Refused && r.rows == 0 && r.problems.isEmpty()) {
         printErr(r.outcome.message);
         return 1;
     }
-    printOut(r.summary());
+    line(r.summary());
     for (const importing::Problem &p : r.problems)
-        printOut(p.text());
+        line(p.text());
     if (!options.apply) {
         if (r.outcome.status != Outcome::Stored) {
             printErr(r.outcome.message);
             return 1;
         }
-        printOut(QStringLiteral("这是检查，没有添加任何数据；加 --apply 才导入。"));
+        line(QStringLiteral("这是检查，没有添加任何数据；加 --apply 才导入。"));
         return r.badRows == 0 ? 0 : 1;
     }
     if (!r.applied) {
@@ -58,7 +65,7 @@ int importSheet(const QString &what, const QString &file, const QString &databas
                                                      : r.outcome.message);
         return 1;
     }
-    printOut(QStringLiteral("已导入 %1 个%2。").arg(r.added).arg(members ? QStringLiteral("会员") : QStringLiteral("商品")));
+    line(QStringLiteral("已导入 %1 个%2。").arg(r.added).arg(members ? QStringLiteral("会员") : QStringLiteral("商品")));
     return 0;
 }
 
