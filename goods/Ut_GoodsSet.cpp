@@ -1,5 +1,6 @@
 #include "Ut_GoodsSet.h"
 #include "core/Ut_LedgerView.h"
+#include "GoodsImport.h"
 #include "GoodsOperations.h"
 #include "GoodsRules.h"
 #include "Ut_GoodsAdd.h"
@@ -9,6 +10,7 @@
 #include "core/DM.h"
 #include "core/Messages.h"
 #include "core/Routines.h"
+#include "core/Ut_ImportSheet.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -154,11 +156,12 @@ TFrm_GoodsSet::TFrm_GoodsSet(QWidget *parent) : TfrmDialog(parent)
     bar->addWidget(RzEd_QueryBH);
     bar->addStretch();
     RzGoods_Add = makeButton(RzGroupBox3, "RzGoods_Add", "增加", "增加商品");
+    RzGoods_Import = makeButton(RzGroupBox3, "RzGoods_Import", "导入", "从Excel或CSV文件导入商品和库存");
     RzBit_GoodsModi = makeButton(RzGroupBox3, "RzBit_GoodsModi", "修改", "修改当前商品");
     RzBitBtn5 = makeButton(RzGroupBox3, "RzBitBtn5", "进退货", "进退货添加");
     RzBitBtn7 = makeButton(RzGroupBox3, "RzBitBtn7", "删除", "删除当前商品");
     RzBit_GoodsLedger = makeButton(RzGroupBox3, "RzBit_GoodsLedger", "账目", "当前商品每一笔库存变动的明细");
-    for (QPushButton *b : {RzGoods_Add, RzBit_GoodsModi, RzBitBtn5, RzBitBtn7, RzBit_GoodsLedger})
+    for (QPushButton *b : {RzGoods_Add, RzGoods_Import, RzBit_GoodsModi, RzBitBtn5, RzBitBtn7, RzBit_GoodsLedger})
         bar->addWidget(b);
     goods->addLayout(bar);
     layout->addWidget(RzGroupBox3, 3);
@@ -198,6 +201,7 @@ TFrm_GoodsSet::TFrm_GoodsSet(QWidget *parent) : TfrmDialog(parent)
     });
     connect(RzComb_QueryKind, &QComboBox::currentIndexChanged, this, [this] { QueryGoods(); });
     connect(RzGoods_Add, &QPushButton::clicked, this, &TFrm_GoodsSet::RzGoods_AddClick);
+    connect(RzGoods_Import, &QPushButton::clicked, this, &TFrm_GoodsSet::RzGoods_ImportClick);
     connect(RzBit_GoodsModi, &QPushButton::clicked, this, &TFrm_GoodsSet::RzBit_GoodsModiClick);
     connect(DBGridEh3, &DBGridEh::rowDoubleClicked, this, [this] { RzBit_GoodsModiClick(); });
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFrm_GoodsSet::RzBitBtn5Click);
@@ -464,6 +468,19 @@ void TFrm_GoodsSet::RzGoods_AddClick()
     editor.GoodsMode = 0;
     Messages::Exec(&editor);
     if (editor.Saved)
+        ReloadGoods();
+}
+
+void TFrm_GoodsSet::RzGoods_ImportClick()
+{
+    ImportKind kind{QStringLiteral("导入商品"), QStringLiteral("商品"), QStringLiteral("商品导入模板.xlsx"),
+                    goods::GoodsImportTemplate(),
+                    [](const sheet::Table &t, const importing::Request &r, const importing::Progress &p) {
+                        return goods::ImportGoods(Db(), t, r, p);
+                    }};
+    TFrm_ImportSheet dlg(std::move(kind), this);
+    Messages::Exec(&dlg);
+    if (dlg.Imported)
         ReloadGoods();
 }
 

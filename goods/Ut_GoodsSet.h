@@ -44,6 +44,7 @@ public:
     QComboBox *RzComb_QueryKind = nullptr;
     QLineEdit *RzEd_QueryBH = nullptr;
     QPushButton *RzGoods_Add = nullptr;
+    QPushButton *RzGoods_Import = nullptr;
     QPushButton *RzBit_GoodsModi = nullptr;
     QPushButton *RzBitBtn5 = nullptr;
     QPushButton *RzBitBtn7 = nullptr;
@@ -66,6 +67,7 @@ public:
     // Goods.
     void QueryGoods();
     void RzGoods_AddClick();
+    void RzGoods_ImportClick();
     void RzBit_GoodsModiClick();
     void RzBitBtn5Click();
     void RzBitBtn7Click();

@@ -3,6 +3,7 @@
 #include "CardOperations.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
+#include "MemberImport.h"
 #include "MemberSearch.h"
 #include "Ut_AutoPay.h"
 #include "Ut_CardCost.h"
@@ -15,6 +16,7 @@
 #include "core/Messages.h"
 #include "core/Money.h"
 #include "core/Routines.h"
+#include "core/Ut_ImportSheet.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -137,6 +139,8 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
     auto *bottom = new QHBoxLayout;
     RzBit_Add = NamedButton(Body(), "RzBit_Add", QStringLiteral("添加会员"), QStringLiteral("增加新的会员"));
     RzBit_Add->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    RzBit_Import = NamedButton(Body(), "RzBit_Import", QStringLiteral("导入"),
+                               QStringLiteral("从Excel或CSV文件导入会员、卡内余额和积分"));
     RZBit_Modi = NamedButton(Body(), "RZBit_Modi", QStringLiteral("修改信息"), QStringLiteral("修改会员卡的信息"));
     RzBit_Delete = NamedButton(Body(), "RzBit_Delete", QStringLiteral("删除会员"),
                           QStringLiteral("删除当前会员,将删除与会员卡相关的信息"));
@@ -148,7 +152,7 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
                              QStringLiteral("清空当前会员卡的消费密码！请慎用！"));
     RzBit_Ledger = NamedButton(Body(), "RzBit_Ledger", QStringLiteral("账目明细"),
                                QStringLiteral("当前会员卡每一笔余额与积分变动的明细"));
-    for (QPushButton *b : {RzBit_Add, RZBit_Modi, RzBit_Delete, RzBit_RepLoss, RzBit_UndoRepLoss, RzBit_ChangeCard,
+    for (QPushButton *b : {RzBit_Add, RzBit_Import, RZBit_Modi, RzBit_Delete, RzBit_RepLoss, RzBit_UndoRepLoss, RzBit_ChangeCard,
                            RzBit_ChangeMoney, RzBit_ClearPass, RzBit_Ledger})
         bottom->addWidget(b);
     bottom->addStretch();
@@ -174,6 +178,7 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
     connect(RzBit_InputMoney, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_InputMoneyClick);
     connect(RzBit_ClearPass, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_ClearPassClick);
     connect(RzBit_Ledger, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_LedgerClick);
+    connect(RzBit_Import, &QPushButton::clicked, this, &TFrm_HYManage::RzBit_ImportClick);
     resize(1000, 640);
 }
 
@@ -195,7 +200,7 @@ void TFrm_HYManage::FormShow()
         RzComb_State->setCurrentIndex(0);
     }
     const std::pair<QPushButton *, const char *> rights[] = {
-        {RzBit_Add, "01"}, {RZBit_Modi, "02"}, {RzBit_Delete, "03"}, {RzBit_RepLoss, "04"},
+        {RzBit_Add, "01"}, {RzBit_Import, "01"}, {RZBit_Modi, "02"}, {RzBit_Delete, "03"}, {RzBit_RepLoss, "04"},
         {RzBit_UndoRepLoss, "04"}, {RzBit_ChangeCard, "05"}, {RzBit_ChangeMoney, "06"}, {RzBit_InputMoney, "07"}};
     for (const auto &[b, code] : rights)
         b->setEnabled(frm_DM->HasRight(QString::fromLatin1(code)));
@@ -462,4 +467,19 @@ void TFrm_HYManage::RzBit_LedgerClick()
     if (!HasCard())
         return;
     ShowLedger(this, books::Account::Card, Card(), Text("memberName"), Text("memberKind").toInt() == cards::CountCard);
+}
+
+void TFrm_HYManage::RzBit_ImportClick()
+{
+    if (!frm_DM->HasRight(QStringLiteral("01")))
+        return;
+    ImportKind kind{QStringLiteral("导入会员"), QStringLiteral("会员"), QStringLiteral("会员导入模板.xlsx"),
+                    members::MemberImportTemplate(),
+                    [](const sheet::Table &t, const importing::Request &r, const importing::Progress &p) {
+                        return members::ImportMembers(Db(), t, r, p);
+                    }};
+    auto dlg = std::make_unique<TFrm_ImportSheet>(std::move(kind), this);
+    Messages::Exec(dlg.get());
+    if (dlg->Imported)
+        ReadList();
 }

@@ -37,6 +37,7 @@ public:
     QPushButton *RzBit_ChangeMoney = nullptr;
     QPushButton *RzBit_ClearPass = nullptr;
     QPushButton *RzBit_Ledger = nullptr;
+    QPushButton *RzBit_Import = nullptr;
 
     // Re-reads the list with the current filter and moves to the first card whose
     // number begins with `card` (when given).
@@ -56,6 +57,7 @@ public slots:
     void RzBit_InputMoneyClick();
     void RzBit_ClearPassClick();
     void RzBit_LedgerClick();
+    void RzBit_ImportClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

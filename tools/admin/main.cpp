@@ -6,6 +6,7 @@
 //   kelvo-admin demo FILE [--members N] [--sales M] [--goods G]
 //   kelvo-admin backup FILE TARGET
 //   kelvo-admin restore FILE SOURCE
+//   kelvo-admin import members|goods SHEET FILE [--apply] [--skip-bad-rows]
 //
 // FILE may also be a postgresql:// URL of a server's database (initdb, sql, check, demo);
 // its password comes from ~/.pgpass, never the command line.
@@ -13,6 +14,7 @@
 
 #include "AdminCommands.h"
 #include "DemoData.h"
+#include "ImportCommand.h"
 #include "MaintenanceCommands.h"
 
 #include "BuildConfig.h"
@@ -35,13 +37,18 @@ const char kUsage[] =
     "                              (defaults: 1000 members, 5000 sales, 10000 goods)\n"
     "  backup FILE TARGET          write a consistent, compacted copy of FILE to TARGET\n"
     "  restore FILE SOURCE         replace FILE with the checked backup SOURCE\n"
-    "                              (the replaced file is kept as FILE.before-restore)\n";
+    "                              (the replaced file is kept as FILE.before-restore)\n"
+    "  import members|goods SHEET FILE [--apply] [--skip-bad-rows]\n"
+    "                              check the first sheet of SHEET (.xlsx or .csv) and\n"
+    "                              list what would be added and every refused row;\n"
+    "                              --apply adds it all (or nothing) in one transaction\n";
 
 struct Options {
     QString password = QString::fromUtf8(KELVO_DB_PASSWORD);
     QStringList positional;
     admin::DemoSize demo;
     bool booksOnly = false;
+    admin::ImportOptions import;
 };
 
 bool parseCount(const QString &text, qint64 &out)
@@ -81,6 +88,10 @@ QString parse(const QStringList &args, Options &o)
                                              : o.demo.goods) = n;
         } else if (a == QLatin1String("--books-only")) {
             o.booksOnly = true;
+        } else if (a == QLatin1String("--apply")) {
+            o.import.apply = true;
+        } else if (a == QLatin1String("--skip-bad-rows")) {
+            o.import.skipBadRows = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option %1").arg(a);
         } else {
@@ -115,6 +126,8 @@ int main(int argc, char *argv[])
         return admin::backupDb(p[1], p[2], o.password);
     if (command == QLatin1String("restore") && p.size() == 3)
         return admin::restoreDb(p[1], p[2], o.password);
+    if (command == QLatin1String("import") && p.size() == 4)
+        return admin::importSheet(p[1], p[2], p[3], o.password, o.import);
     std::fputs(kUsage, stderr);
     return 2;
 }
