@@ -32,6 +32,12 @@ int main(int argc, char *argv[])
     if (shotsAt >= 0)
         return shotsAt + 1 < args.size() ? TakeScreenshots(args.at(shotsAt + 1), programFolder) : 2;
 
+    // A folder that cannot hold the shop's data ends the start: working elsewhere would
+    // keep the day's work away from the shop's file.
+    if (!folderError.isEmpty()) {
+        Messages::Show(folderError, QStringLiteral("错误"), Messages::Icon::Error);
+        return 1;
+    }
     const std::unique_ptr<Tfrm_DM> dm = OpenDataModule(programFolder);
     if (!dm)
         return 1;

@@ -1,5 +1,4 @@
 #include "DM.h"
-#include "books/Books.h"
 #include "Messages.h"
 #include "OperationLog.h"
 #include "Routines.h"
@@ -48,14 +47,20 @@ void UpgradeShowingProgress(db::Database &d)
     }
     WorkProgress work(nullptr, QStringLiteral("正在升级数据库，请稍候……"));
     work.Dialog()->setRange(0, 0);
-    const db::MaintenanceResult r = work.Run([&d](const db::Progress &) {
+    bool refused = false;
+    const db::MaintenanceResult r = work.Run([&d, &refused](const db::Progress &) {
         try {
             UpgradeSchema(d);
             return db::MaintenanceResult{true, {}};
+        } catch (const schema::RefusedError &e) {
+            refused = true;
+            return db::MaintenanceResult{false, e.text()};
         } catch (const db::DbError &e) {
             return db::MaintenanceResult{false, e.text()};
         }
     });
+    if (refused)
+        throw schema::RefusedError(r.error);
     if (!r.ok)
         throw db::DbError(r.error);
 }
@@ -134,20 +139,56 @@ void Tfrm_DM::OpenConnection()
     else
         m_db.openServer(m_serverUrl);
     try {
+        // A newer database is refused before anything is written to it.
+        const QString refused = schema::VersionRefusal(SchemaVersion(m_db));
+        if (!refused.isEmpty())
+            throw schema::RefusedError(refused);
         m_db.checkWritable();
+        if (SchemaVersion(m_db) < kSchemaVersion)
+            UpgradeShowingProgress(m_db);
     } catch (const db::DbError &) {
         m_db.close();
         throw;
     }
-    if (SchemaVersion(m_db) < kSchemaVersion)
-        UpgradeShowingProgress(m_db);
     db::registerConnection(ConnectionString, &m_db);
+}
+
+QString AlreadyRunningText(const QString &databaseFile)
+{
+    return QStringLiteral("本程序已经在运行，正在使用这个数据文件：\n%1\n"
+                          "同一个数据文件夹同时只能由一个程序使用，请使用已经打开的程序。")
+        .arg(QDir::toNativeSeparators(databaseFile));
 }
 
 std::unique_ptr<Tfrm_DM> OpenDataModule(const QString &appPath)
 {
+    const QString folder = QDir::cleanPath(appPath) + QLatin1Char('/');
+    bool onServer = false;
     try {
-        return std::make_unique<Tfrm_DM>(appPath);
+        onServer = !ServerUrl(folder + QStringLiteral("config.ini")).isEmpty();
+    } catch (const db::DbError &) {
+        onServer = true;   // the data module says what is wrong with the key file
+    }
+    db::FileInUseLock lock;
+    if (!onServer) {
+        const QString file = folder + QStringLiteral("Data/JQ_CardMgr.dat");
+        if (lock.acquire(file) == db::FileInUseLock::State::InUse) {
+            Messages::Show(AlreadyRunningText(file), QStringLiteral("错误"), Messages::Icon::Error);
+            return nullptr;
+        }
+        // Nobody else works here: what cut-off backups, compactions and restores left is
+        // rubbish (a run of kelvo-admin keeps its own files locked).
+        if (lock.held()) {
+            db::RemoveLeftovers(folder + QStringLiteral("Data"));
+            db::RemoveLeftovers(folder + QStringLiteral("backupData"));
+        }
+    }
+    try {
+        auto dm = std::make_unique<Tfrm_DM>(appPath);
+        dm->KeepLock(std::move(lock));
+        return dm;
+    } catch (const schema::RefusedError &e) {
+        Messages::Show(e.text(), QStringLiteral("错误"), Messages::Icon::Error);
     } catch (const db::NotWritableError &e) {
         Messages::Show(e.text(), QStringLiteral("错误"), Messages::Icon::Error);
     } catch (const db::DbError &e) {
@@ -218,45 +259,12 @@ bool Tfrm_DM::WriteLog(const QString &text)
 
 int SchemaVersion(db::Database &d)
 {
-    return d.schemaVersion();
+    return schema::VersionOf(d);
 }
-
-namespace {
-
-bool HasColumn(db::Database &d, const QString &table, const QString &column)
-{
-    const db::Result r = d.queryNative(QStringLiteral("PRAGMA main.table_info(%1)").arg(table));
-    for (int row = 0; row < r.rowCount(); ++row)
-        if (r.value(row, QStringLiteral("name")).asString().compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-} // namespace
 
 void UpgradeSchema(db::Database &d)
 {
-    if (SchemaVersion(d) >= kSchemaVersion)
-        return;
-    db::Transaction tx(d);
-    // Version 2: a return names the sale it came from.
-    if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
-        d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
-                                    "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
-    // The birthday window reads members by birthday.
-    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_birthday ON T_MemberInfo (birthday);"));
-    // Version 3: the ledger, opened with one row per card, goods and gift from the values
-    // the file holds.
-    d.execScript(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS T_Ledger (ID INTEGER PRIMARY KEY AUTOINCREMENT, Account INTEGER NOT NULL,"
-        " Holder TEXT COLLATE NOCASE NOT NULL, Amount REAL DEFAULT 0, AmountAfter REAL DEFAULT 0, Score REAL DEFAULT 0,"
-        " ScoreAfter REAL DEFAULT 0, Operation TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, RefID INTEGER,"
-        " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
-    books::OpenBooks(d);
-    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-    tx.commit();
+    schema::Upgrade(d);
 }
 
 bool Tfrm_DM::HasRight(const QString &code) const

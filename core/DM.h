@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Maintenance.h"
+#include "schema/Schema.h"
 #include <QString>
 #include <memory>
 #include <functional>
@@ -47,12 +48,11 @@ extern TSysSet SysSet;
 // The compiled-in database password of this build.
 QString DatabasePassword();
 
-// Version of the schema this build works on, kept in the file's PRAGMA user_version;
-// data/schema.sql gives it to the delivered file. A file without one is version 0.
-constexpr int kSchemaVersion = 3;
+// Version of the schema this build works on (the rule lives in schema/Schema.h).
+constexpr int kSchemaVersion = schema::kCurrentVersion;
 int SchemaVersion(db::Database &d);
-// Brings an older file to kSchemaVersion in one transaction; a newer or current file
-// is left alone. Throws db::DbError.
+// Brings an older file to kSchemaVersion in one transaction; a current file is left
+// alone. Throws schema::RefusedError for a newer one, db::DbError when a step fails.
 void UpgradeSchema(db::Database &d);
 
 // The PostgreSQL server config.ini names in section [DataBase] (Server, Port, Database,
@@ -66,7 +66,8 @@ class Tfrm_DM {
 public:
     // Builds the connection and opens Data/JQ_CardMgr.dat under appPath; throws
     // db::DbError when it cannot, db::NotWritableError when the file can be read but not
-    // written (read-only, disk full). Loads SysSet.
+    // written (read-only, disk full), schema::RefusedError for a database of a newer
+    // version. Loads SysSet.
     explicit Tfrm_DM(const QString &appPath);
     ~Tfrm_DM();
 
@@ -95,15 +96,24 @@ public:
     void LoadSysSet();
     void LoadAutoBackupSettings();
     static QString ConfigFile() { return AppPath + QStringLiteral("config.ini"); }
+    // The start-up's hold on the database file (one program per data folder), kept for
+    // the run.
+    void KeepLock(db::FileInUseLock lock) { m_lock = std::move(lock); }
+    bool HoldsLock() const { return m_lock.held(); }
 
 private:
+    db::FileInUseLock m_lock;
     db::Database m_db;
     QString m_serverUrl;
 };
 
 // Start-up: the data module on the program folder, or null after the message that tells
-// why not ("数据库连接失败,请检查配置文件！", or what keeps the file from being written).
+// why not ("数据库连接失败,请检查配置文件！", another program already on the folder, a
+// newer database, or what keeps the file from being written). Removes the temporary
+// files cut-off runs left in Data/ and backupData/ first.
 std::unique_ptr<Tfrm_DM> OpenDataModule(const QString &appPath);
+// The text shown when another program already works on the folder's database.
+QString AlreadyRunningText(const QString &databaseFile);
 
 // The rule behind DatabaseWorthCompacting.
 bool WorthCompacting(const db::PageUsage &usage);

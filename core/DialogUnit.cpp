@@ -114,6 +114,46 @@ void GuardPastedLength(QLineEdit *edit)
     edit->installEventFilter(new PasteLengthGuard(edit));
 }
 
+QString ControlCharactersRemovedText()
+{
+    return QStringLiteral("输入的内容中含有不可见的控制字符(例如 NUL)，这些字符不能使用，已被删除。");
+}
+
+QString WithoutControlCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!db::HasControlCharacters(QString(c)))
+            out += c;
+    return out;
+}
+
+void GuardControlCharacters(QWidget *edit)
+{
+    if (edit->property("controlGuarded").toBool())
+        return;
+    edit->setProperty("controlGuarded", true);
+    // What the operator types or pastes: the characters go at once, and the operator is
+    // told; the operations refuse them anyway, so nothing with them is stored or searched.
+    if (auto *line = qobject_cast<QLineEdit *>(edit)) {
+        QObject::connect(line, &QLineEdit::textEdited, line, [line](const QString &text) {
+            if (!db::HasControlCharacters(text))
+                return;
+            line->setText(WithoutControlCharacters(text));
+            Messages::Warn(ControlCharactersRemovedText());
+        });
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(edit)) {
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
+            if (memo->isReadOnly() || !db::HasControlCharacters(memo->toPlainText()))
+                return;
+            memo->setPlainText(WithoutControlCharacters(memo->toPlainText()));
+            memo->moveCursor(QTextCursor::End);
+            Messages::Warn(ControlCharactersRemovedText());
+        });
+    }
+}
+
 QString CapNumericText(const QString &text)
 {
     bool ok = false;
@@ -262,9 +302,13 @@ void TfrmDialog::ApplyColourScheme()
         if (e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget())
             && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
             e->setEnabled(false);
-    for (QLineEdit *e : findChildren<QLineEdit *>())
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
         if (e->maxLength() < kUnlimitedLength)
             GuardPastedLength(e);
+        GuardControlCharacters(e);
+    }
+    for (QPlainTextEdit *e : findChildren<QPlainTextEdit *>())
+        GuardControlCharacters(e);
     for (QAbstractButton *b : findChildren<QAbstractButton *>())
         if (auto *p = qobject_cast<QPushButton *>(b)) {
             p->setAutoDefault(false);

@@ -70,6 +70,12 @@ QLineEdit *NewLineEdit(QWidget *parent, const QString &name, int maxLength = 0);
 void GuardPastedLength(QLineEdit *edit);
 // The message for such a paste.
 QString PasteTooLongText(int maxLength);
+// Every line edit and memo of a dialog drops control characters (NUL and the others
+// below a space; tab and line breaks of a memo stay) as they are typed or pasted, with
+// ControlCharactersRemovedText() shown.
+void GuardControlCharacters(QWidget *edit);
+QString ControlCharactersRemovedText();
+QString WithoutControlCharacters(const QString &text);
 
 // Caps a numeric text at 100000; returns the text unchanged otherwise.
 QString CapNumericText(const QString &text);

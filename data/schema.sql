@@ -326,5 +326,5 @@ CREATE TABLE D_TipOffStyle (
     Flag     INTEGER DEFAULT 0
 );
 
--- Schema version (kSchemaVersion in core/DM.h); the program upgrades older files at open.
+-- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
 PRAGMA user_version = 3;

@@ -1,5 +1,6 @@
 #include "BackupRestore.h"
 #include "core/DM.h"
+#include "schema/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,10 @@ db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDate
     if (dm.OnServer())
         return {false, Tfrm_DM::ServerKeepsTheData()};
     const QString dir = QDir::cleanPath(folder.trimmed());
-    if (dir.isEmpty() || (!QFileInfo(dir).isDir() && !QDir().mkdir(dir)))
+    // A folder made for backups is its owner's only, as the backups in it.
+    if (dir.isEmpty()
+        || (!QFileInfo(dir).isDir()
+            && !QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         return {false, QStringLiteral("无法创建备份文件夹：") + dir};
     return db::BackupFile(dm.DatabaseFile(), dir + QLatin1Char('/') + BackupFileName(moment), DatabasePassword(),
                           progress);
@@ -44,9 +48,13 @@ db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QD
 {
     if (dm.OnServer())
         return {false, Tfrm_DM::ServerKeepsTheData()};
+    // Another program on the same file would go on with the data it has open.
+    db::FileInUseLock lock;
+    if (!dm.HoldsLock() && lock.acquire(dm.DatabaseFile()) == db::FileInUseLock::State::InUse)
+        return {false, QStringLiteral("数据文件正在被另一个程序使用，无法恢复。请先关闭那个程序。")};
     const QString keepDir = AppPath + QStringLiteral("backupData");
     QDir().mkpath(keepDir);
-    db::RestoreOptions options;
+    db::RestoreOptions options = schema::RestoreRule();
     options.keepReplacedAs = keepDir + QLatin1Char('/') + moment.toString(QStringLiteral("yyyy-MM-dd_HHmmss"))
                              + QStringLiteral("_before_restore.dat");
     const QString target = dm.DatabaseFile();
@@ -62,6 +70,15 @@ db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QD
         r.error += (r.error.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("无法重新打开数据库：") + reopenError;
     }
     return r;
+}
+
+int RemoveLeftovers(const QString &backupFolder)
+{
+    int removed = db::RemoveLeftovers(AppPath + QStringLiteral("Data"));
+    const QString dir = QDir::cleanPath(backupFolder.trimmed());
+    if (!dir.isEmpty() && QFileInfo(dir).isDir())
+        removed += db::RemoveLeftovers(dir);
+    return removed;
 }
 
 bool CompactOpenDatabase(Tfrm_DM &dm, const FileWorkRunner &run)

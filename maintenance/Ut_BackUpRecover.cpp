@@ -212,6 +212,7 @@ void TFrm_BackUpRecover::FormShow()
     if (backup)
         RzEd_BackUpPath->setText(AppPath + QStringLiteral("backupData"));
 
+    maintenance::RemoveLeftovers(AppPath + QStringLiteral("backupData"));
     {
         WorkProgress work(this, QStringLiteral("正在压缩数据库，请稍候……"));
         maintenance::CompactOpenDatabase(*frm_DM, [&](const maintenance::FileWork &compact) { return work.Run(compact); });

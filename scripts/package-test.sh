@@ -53,6 +53,11 @@ data="$home/.local/share/kelvo"
 [ -f "$data/Data/JQ_CardMgr.dat" ] || fail "no program folder under $data"
 [ -d "$data/backupData" ] && [ -d "$data/Picture" ] && [ -f "$data/default.jpg" ] || fail "program folder incomplete"
 [ "$(stat -c %U "$data/Data/JQ_CardMgr.dat")" = "$user" ] || fail "the database does not belong to $user"
+# The user's data is the user's only.
+for d in "$data" "$data/Data" "$data/backupData" "$data/Picture"; do
+  [ "$(stat -c %a "$d")" = 700 ] || fail "$d is not 0700 but $(stat -c %a "$d")"
+done
+[ "$(stat -c %a "$data/Data/JQ_CardMgr.dat")" = 600 ] || fail "the database is not 0600"
 cmp -s "$data/Data/JQ_CardMgr.dat" "$root/usr/share/kelvo/Data/JQ_CardMgr.dat" || fail "not the delivered database"
 "$root/usr/bin/kelvo-admin" check "$data/Data/JQ_CardMgr.dat" >/dev/null || fail "the user's database does not check"
 [ -f "$shots/TFrm_BackUpRecover.png" ] && [ -f "$shots/WorkProgress.png" ] || fail "screenshots missing"

@@ -34,6 +34,35 @@ bool isYesNoDecl(const char *decl)
 
 } // namespace
 
+bool HasControlCharacters(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+QString ControlCharactersText()
+{
+    return QStringLiteral("输入的内容中含有不可见的控制字符(例如从别处粘贴来的 NUL)，不能保存或查询。\n请删除这些字符后再试。");
+}
+
+namespace {
+
+// Every statement and text parameter passes here before the engine sees it.
+void refuseControlCharacters(const QString &sql, const QVariantList &params)
+{
+    if (HasControlCharacters(sql))
+        throw ControlCharacterError();
+    for (const QVariant &v : params)
+        if (v.typeId() == QMetaType::QString && HasControlCharacters(v.toString()))
+            throw ControlCharacterError();
+}
+
+} // namespace
+
 // ---- Field ------------------------------------------------------------------
 
 QString Field::asString() const
@@ -401,6 +430,7 @@ void Database::reconnectIfLost()
 
 Result Database::query(const QString &jetSql, const QVariantList &params)
 {
+    refuseControlCharacters(jetSql, params);
     reconnectIfLost();
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);
@@ -414,6 +444,7 @@ Result Database::query(const QString &jetSql, const QVariantList &params)
 Result Database::queryNative(const QString &nativeSql, const QVariantList &params,
                              const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {
+    refuseControlCharacters(nativeSql, params);
     reconnectIfLost();
     if (m_pg) {
         // Read as the statement this one wraps (the longest that fits), when it is a
@@ -468,6 +499,7 @@ Result Database::run(const QString &sql, const QVariantList &params, const QStri
 
 int Database::exec(const QString &jetSql, const QVariantList &params)
 {
+    refuseControlCharacters(jetSql, params);
     reconnectIfLost();
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);

@@ -40,6 +40,16 @@ public:
     using DbError::DbError;
 };
 
+// Text holding a control character (NUL and the others below a space, or DEL; tab,
+// line feed and carriage return are text) is refused before it reaches the engine: the
+// server cuts a text at NUL, and a search with one fails. The refusal is this DbError.
+bool HasControlCharacters(const QString &text);
+QString ControlCharactersText();
+class ControlCharacterError : public DbError {
+public:
+    ControlCharacterError() : DbError(ControlCharactersText()) {}
+};
+
 // One value of a result. Null is distinguishable; conversions follow Jet's habits:
 // a Yes/No column reads as text "True"/"False", numbers read as text in plain
 // shortest decimal form.

@@ -9,7 +9,12 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <QRegularExpression>
+
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
@@ -60,23 +65,10 @@ bool syncPath(const QString &path)
     return ok;
 }
 
-// A new empty file beside `near`, named after it; the caller removes it. An empty file
-// is what SQLite takes for a new database.
-QString freshFileBeside(const QString &near, const char *purpose)
+// How many bytes a page of the file has, read from the open connection; 0 when unknown.
+qint64 pageSizeOf(sqlite3 *h)
 {
-    const QFileInfo info(near);
-    QTemporaryFile t(info.absolutePath() + QLatin1Char('/') + info.fileName() + QLatin1Char('.')
-                     + QLatin1String(purpose) + QStringLiteral("-XXXXXX"));
-    t.setAutoRemove(false);
-    if (!t.open())
-        return {};
-    return t.fileName();
-}
-
-void removeWithJournal(const QString &file)
-{
-    QFile::remove(file);
-    QFile::remove(file + QStringLiteral("-journal"));
+    return pragmaInt(h, "PRAGMA page_size");
 }
 
 // Puts the finished file in place of `target` in one rename and makes it durable.
@@ -97,15 +89,6 @@ void unsyncedScratch(sqlite3 *h)
 {
     execSqlite(h, "PRAGMA journal_mode=OFF");
     execSqlite(h, "PRAGMA synchronous=OFF");
-}
-
-QStringList tablesOf(Database &d)
-{
-    QStringList names;
-    const Result r = d.query(QStringLiteral("select name from sqlite_master where type='table'"));
-    for (int i = 0; i < r.rowCount(); ++i)
-        names << r.value(i, 0).asString();
-    return names;
 }
 
 // "ok" or the problems found, one a line. `pragma` is integrity_check or quick_check.
@@ -261,26 +244,20 @@ MaintenanceResult CompactFile(const QString &file, const QString &password, cons
     const QFileInfo info(file);
     if (!info.isFile())
         return failure(QStringLiteral("数据库文件不存在：") + file);
-    const QString copy = freshFileBeside(info.absoluteFilePath(), "compact");
-    if (copy.isEmpty())
+    ScratchFile copy(info.absolutePath(), "compact");
+    if (!copy.isValid())
         return failure(QStringLiteral("无法在数据库所在文件夹中创建临时文件"));
-    bool replaced = false;
-    const auto cleanup = qScopeGuard([&] {
-        if (!replaced)
-            QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral("-journal"));
-    });
     try {
-        const MaintenanceResult r = exportCompacted(info.absoluteFilePath(), copy, password, progress, 0, 100);
+        const MaintenanceResult r = exportCompacted(info.absoluteFilePath(), copy.path(), password, progress, 0, 100);
         if (!r.ok)
             return r;
     } catch (const DbError &e) {
         return failure(e.text());
     }
-    QFile::setPermissions(copy, QFile::permissions(info.absoluteFilePath()));
-    if (!replaceAtomically(copy, info.absoluteFilePath()))
+    QFile::setPermissions(copy.path(), QFile::permissions(info.absoluteFilePath()));
+    if (!replaceAtomically(copy.path(), info.absoluteFilePath()))
         return failure(QStringLiteral("无法用压缩后的文件替换原文件"));
-    replaced = true;
+    copy.keep();
     return {true, {}};
 }
 
@@ -289,115 +266,134 @@ MaintenanceResult BackupFile(const QString &source, const QString &target, const
 {
     if (!QFileInfo(source).isFile())
         return failure(QStringLiteral("数据库文件不存在：") + source);
-    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
-        return failure(QStringLiteral("备份文件夹不存在：") + QFileInfo(target).absolutePath());
+    const QString dir = QFileInfo(target).absolutePath();
+    if (!QFileInfo(dir).isDir())
+        return failure(QStringLiteral("备份文件夹不存在：") + dir);
     // Pages first (short locks on the live file), then a compacted copy of those pages;
     // only the finished, checked copy gets the target's name.
-    const QString pages = freshFileBeside(target, "pages");
-    const QString compacted = freshFileBeside(target, "part");
-    if (pages.isEmpty() || compacted.isEmpty()) {
-        QFile::remove(pages);
-        QFile::remove(compacted);
+    ScratchFile pages(dir, "backup-pages");
+    ScratchFile compacted(dir, "backup");
+    if (!pages.isValid() || !compacted.isValid())
         return failure(QStringLiteral("无法在备份文件夹中创建文件"));
-    }
-    bool renamed = false;
-    const auto cleanup = qScopeGuard([&] {
-        removeWithJournal(pages);
-        if (!renamed)
-            removeWithJournal(compacted);
-    });
     try {
         {
             Database from;
             from.open(source, password);
             Database to;
-            to.open(pages, password, true);
+            to.open(pages.path(), password, true);
             unsyncedScratch(to.handle());
             const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 0, 50);
             if (!r.ok)
                 return r;
         }
-        const MaintenanceResult r = exportCompacted(pages, compacted, password, progress, 50, 100);
+        const MaintenanceResult r = exportCompacted(pages.path(), compacted.path(), password, progress, 50, 100);
         if (!r.ok)
             return r;
     } catch (const DbError &e) {
         return failure(e.text());
     }
-    if (!replaceAtomically(compacted, target))
+    // A backup holds the shop's data: only its owner reads it.
+    QFile::setPermissions(compacted.path(), QFile::ReadOwner | QFile::WriteOwner);
+    if (!replaceAtomically(compacted.path(), target))
         return failure(QStringLiteral("无法写入备份文件：") + target);
-    renamed = true;
+    compacted.keep();
     return {true, {}};
 }
+
+namespace {
+
+// Why the source of a restore does not open: a plain or empty file is not one of ours, a
+// cut-off one (not whole pages) is damaged; otherwise the key does not fit.
+QString unopenedSource(const QString &source)
+{
+    QFile raw(source);
+    const qint64 size = raw.size();
+    if (size == 0)
+        return QStringLiteral("所选文件是空的，不是本系统的数据文件");
+    if (raw.open(QIODevice::ReadOnly) && raw.read(16) == QByteArray("SQLite format 3\0", 16))
+        return QStringLiteral("所选文件不是本系统的数据文件(未加密的数据库)");
+    if (size % 512 != 0)
+        return QStringLiteral("所选文件已损坏：文件不完整(%1 字节)").arg(size);
+    return QStringLiteral("所选文件不是本系统的数据文件，或数据库密码不符，或文件已损坏");
+}
+
+} // namespace
 
 MaintenanceResult RestoreFile(const QString &source, const QString &target, const QString &password,
                               const RestoreOptions &options, const Progress &progress)
 {
-    const QString notOurs = QStringLiteral("所选文件不是本系统的数据文件，或数据库密码不符");
     if (!QFileInfo(source).isFile())
         return failure(QStringLiteral("恢复文件不存在：") + source);
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return failure(QStringLiteral("恢复文件就是当前的数据文件"));
 
-    QStringList required = options.requiredTables;
     if (QFileInfo::exists(target)) {
         // Opening the current file also rolls back a journal a crash may have left, so
         // no stale journal can meet the restored file.
         try {
             Database current;
             current.open(target, password);
-            if (required.isEmpty())
-                required = tablesOf(current);
         } catch (const DbError &) {
-            // A damaged current file is a reason to restore; its tables are unknown.
+            // A damaged current file is a reason to restore.
         }
         if (QFileInfo::exists(target + QStringLiteral("-journal")))
             return failure(QStringLiteral("当前数据文件正在使用中，无法恢复"));
     }
 
-    const QString copy = freshFileBeside(target, "restore");
-    if (copy.isEmpty())
+    ScratchFile copy(QFileInfo(target).absolutePath(), "restore");
+    if (!copy.isValid())
         return failure(QStringLiteral("无法在数据文件所在文件夹中创建临时文件"));
-    bool renamed = false;
-    const auto cleanup = qScopeGuard([&] {
-        if (!renamed)
-            removeWithJournal(copy);
-    });
 
     try {
         Database from;
         try {
             from.open(source, password);
         } catch (const DbError &) {
-            return failure(notOurs);
+            return failure(unopenedSource(source));
         }
-        const QStringList tables = tablesOf(from);
-        if (tables.isEmpty())
-            return failure(notOurs);
-        const QSet<QString> have(tables.cbegin(), tables.cend());
-        for (const QString &t : std::as_const(required))
-            if (!have.contains(t))
-                return failure(notOurs);
+        const qint64 pageSize = pageSizeOf(from.handle());
+        const qint64 size = QFileInfo(source).size();
+        if (pageSize > 0 && size % pageSize != 0)
+            return failure(QStringLiteral("所选文件已损坏：文件不完整(%1 字节不是整页)").arg(size));
         const QString state = integrity(from.handle(), "PRAGMA integrity_check", progress, 0);
         if (state != QLatin1String("ok"))
             return failure(QStringLiteral("所选文件已损坏：") + state.section(QLatin1Char('\n'), 0, 2));
+        if (options.refusal) {
+            const QString why = options.refusal(from);
+            if (!why.isEmpty())
+                return failure(why);
+        }
         if (progress)
             progress(40);
 
         Database to;
-        to.open(copy, password, true);
+        to.open(copy.path(), password, true);
         unsyncedScratch(to.handle());
-        const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 40, 90);
+        const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 40, 85);
         if (!r.ok)
             return r;
+        from.close();
+        if (options.upgrade) {
+            try {
+                options.upgrade(to);
+            } catch (const DbError &e) {
+                return failure(QStringLiteral("无法升级所选的备份：") + e.text());
+            }
+        }
         const QString copied = integrity(to.handle(), "PRAGMA quick_check", progress, 90);
-        if (copied != QLatin1String("ok") || tablesOf(to).size() != tables.size())
+        if (copied != QLatin1String("ok"))
             return failure(QStringLiteral("恢复的副本校验失败：") + copied);
+        if (options.refusal) {
+            const QString why = options.refusal(to);
+            if (!why.isEmpty())
+                return failure(QStringLiteral("恢复的副本校验失败：") + why);
+        }
     } catch (const DbError &e) {
         return failure(e.text());
     }
 
     if (QFileInfo::exists(target)) {
-        QFile::setPermissions(copy, QFile::permissions(target));
+        QFile::setPermissions(copy.path(), QFile::permissions(target));
         if (!options.keepReplacedAs.isEmpty()) {
             // A second name for the old file: instant, and the old data stays whole.
             const QByteArray keep = QFile::encodeName(options.keepReplacedAs);
@@ -409,10 +405,12 @@ MaintenanceResult RestoreFile(const QString &source, const QString &target, cons
             }
             syncPath(QFileInfo(options.keepReplacedAs).absolutePath());
         }
+    } else {
+        QFile::setPermissions(copy.path(), QFile::ReadOwner | QFile::WriteOwner);
     }
-    if (!replaceAtomically(copy, target))
+    if (!replaceAtomically(copy.path(), target))
         return failure(QStringLiteral("无法用恢复的文件替换数据文件"));
-    renamed = true;
+    copy.keep();
     if (progress)
         progress(100);
     return {true, {}};
@@ -438,6 +436,112 @@ PageUsage PageUsageOf(const QString &file, const QString &password)
     d.open(file, password);
     sqlite3 *h = d.handle();
     return {pragmaInt(h, "PRAGMA page_count"), pragmaInt(h, "PRAGMA freelist_count"), pragmaInt(h, "PRAGMA page_size")};
+}
+
+// ---- temporary files and the lock ------------------------------------------------
+
+ScratchFile::ScratchFile(const QString &dir, const char *purpose)
+{
+    QTemporaryFile t(QDir(dir).absoluteFilePath(QLatin1String(kScratchPrefix) + QLatin1String(purpose)
+                                                + QStringLiteral("-XXXXXX")));
+    t.setAutoRemove(false);
+    if (!t.open())
+        return;
+    const QString name = t.fileName();
+    t.close();
+    // Locked before anyone could take it for a leftover: the lock is on our own
+    // descriptor, and a cleaner that got in first removed only an empty file.
+    m_fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || !QFileInfo::exists(name)) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        QFile::remove(name);
+        return;
+    }
+    m_path = name;
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (!m_path.isEmpty()) {
+        if (!m_keep)
+            QFile::remove(m_path);
+        QFile::remove(m_path + QStringLiteral("-journal"));
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int RemoveLeftovers(const QString &dir)
+{
+    static const QRegularExpression earlier(QStringLiteral("^.+\\.dat\\.(pages|part|compact|restore)-[A-Za-z0-9]{6}$"));
+    QDir d(dir);
+    const QStringList names = d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    int removed = 0;
+    const auto ours = [](const QString &name) { return name.startsWith(QLatin1String(kScratchPrefix)); };
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1String("-journal")) || (!ours(name) && !earlier.match(name).hasMatch()))
+            continue;
+        const QByteArray path = QFile::encodeName(d.absoluteFilePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Locked: a backup, compaction or restore is working on it right now.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    for (const QString &name : names) {
+        if (!name.endsWith(QLatin1String("-journal")))
+            continue;
+        const QString base = name.chopped(8);
+        if ((ours(base) || earlier.match(base).hasMatch()) && !d.exists(base) && d.remove(name))
+            ++removed;
+    }
+    return removed;
+}
+
+FileInUseLock::FileInUseLock(FileInUseLock &&other) noexcept : m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+FileInUseLock &FileInUseLock::operator=(FileInUseLock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+FileInUseLock::State FileInUseLock::acquire(const QString &databaseFile)
+{
+    release();
+    struct stat st {};
+    const mode_t mode = ::stat(QFile::encodeName(databaseFile).constData(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+    const QByteArray path = QFile::encodeName(lockFileOf(databaseFile));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return State::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? State::InUse : State::Unavailable;
+    }
+    m_fd = fd;
+    return State::Held;
+}
+
+void FileInUseLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace db

@@ -26,17 +26,22 @@ struct MaintenanceResult {
 MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
                              const Progress &progress = {});
 
+class Database;
+
 struct RestoreOptions {
-    // Tables a file must hold to count as a database of the program. Empty: the tables
-    // of the file being replaced (when it can be read).
-    QStringList requiredTables;
+    // Why the opened, sound source (or, after `upgrade`, the copy) is no database this
+    // program can use; empty when it is one. Unset: every sound file is.
+    std::function<QString(Database &)> refusal;
+    // Brings the copy to the program's schema before it replaces anything; throws DbError.
+    std::function<void(Database &)> upgrade;
     // Where the replaced file is kept; empty: it is not kept.
     QString keepReplacedAs;
 };
 
 // Replaces `target` with a copy of the backup `source`. Refuses a source that does not
-// open with the password, fails the integrity check or lacks the required tables; the
-// target is untouched then. The copy is verified before it takes the target's place.
+// open with the password, is damaged (cut off, failing the integrity check) or is refused
+// by `options.refusal`; the target is untouched then. The copy is upgraded and verified
+// before it takes the target's place.
 MaintenanceResult RestoreFile(const QString &source, const QString &target, const QString &password,
                               const RestoreOptions &options = {}, const Progress &progress = {});
 
@@ -55,5 +60,56 @@ struct PageUsage {
 };
 // Pages of the file and how many of them are free; throws DbError when it cannot open.
 PageUsage PageUsageOf(const QString &file, const QString &password);
+
+// Temporary files of backups, compactions, restores and first starts are named with this
+// prefix (hidden, never "*.dat"), beside the file they become. While its work runs a
+// temporary file is locked (flock); one that is not locked is a leftover of a run that
+// was cut off.
+inline constexpr char kScratchPrefix[] = ".kelvo-tmp-";
+
+// A new empty file `dir/<kScratchPrefix><purpose>-XXXXXX`, locked for as long as the object
+// lives and removed (with its SQLite journal) when it goes, unless keep() was called
+// after it was renamed into place.
+class ScratchFile {
+public:
+    ScratchFile(const QString &dir, const char *purpose);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    void keep() { m_keep = true; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_keep = false;
+};
+
+// Removes the leftovers of cut-off runs in `dir`: temporary files nobody works on (and
+// those an earlier build named "<name>.dat.<pages|part|compact|restore>-XXXXXX"), with
+// their journals. A finished backup is never touched. Returns the number of files removed.
+int RemoveLeftovers(const QString &dir);
+
+// One program at a time on a database file: held (an flock on "<file>.lock") for as long
+// as a program or a restore works on it. The lock file is made with the database file's
+// own mode, so a folder shared on purpose is shared for the lock too.
+class FileInUseLock {
+public:
+    enum class State { Held, InUse, Unavailable };
+    FileInUseLock() = default;
+    ~FileInUseLock() { release(); }
+    FileInUseLock(FileInUseLock &&other) noexcept;
+    FileInUseLock &operator=(FileInUseLock &&other) noexcept;
+    // InUse: another process holds it. Unavailable: the lock file cannot be made (a
+    // read-only folder, a full disk): nothing can write the database there either.
+    State acquire(const QString &databaseFile);
+    void release();
+    bool held() const { return m_fd >= 0; }
+    static QString lockFileOf(const QString &databaseFile) { return databaseFile + QStringLiteral(".lock"); }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace db

@@ -5,6 +5,7 @@
 
 #include "BuildConfig.h"
 #include "platform/db/Database.h"
+#include "platform/db/Maintenance.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -240,7 +241,8 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
         {write(QStringLiteral("cut.dat"), bytes.left(bytes.size() - 700)), {}, "is truncated"},
         // Cut at a page boundary: the pages the file still claims are missing.
         {write(QStringLiteral("half.dat"), bytes.left(bytes.size() / 2 / 1024 * 1024)), {}, "damaged"},
-        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0; this program needs version 3"},
+        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0, older than this program's version 3"},
+        {altered(QStringLiteral("newer.dat"), "PRAGMA user_version = 99"), {}, "has schema version 99, newer than this program's version 3"},
         {altered(QStringLiteral("lacking.dat"), "DROP TABLE T_TipOffSet"), {}, "lacks tables the program needs: T_TipOffSet"},
     };
     for (const auto &c : cases) {
@@ -249,6 +251,55 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
         EXPECT_FALSE(r.out.startsWith(QStringLiteral("ok"))) << c.message;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.message << ": " << r.err.toStdString();
     }
+}
+
+// kelvo-admin restore takes backups of every version (upgraded on the copy; the books
+// balance after), refuses a newer one naming both versions, and refuses while a program
+// has the file open.
+TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
+{
+    const QString backup = dir.filePath(QStringLiteral("backup.dat"));
+    ASSERT_EQ(admin({QStringLiteral("demo"), file, QStringLiteral("--members"), QStringLiteral("30"), QStringLiteral("--sales"),
+                     QStringLiteral("200"), QStringLiteral("--goods"), QStringLiteral("20")})
+                  .code,
+              0);
+    ASSERT_EQ(admin({QStringLiteral("backup"), file, backup}).code, 0);
+    const QString members = scalar(QStringLiteral("select count(*) from T_MemberInfo"));
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const QString old = dir.filePath(QStringLiteral("v%1.dat").arg(version));
+        ASSERT_TRUE(QFile::copy(backup, old));
+        {
+            db::Database d;
+            d.open(old, QStringLiteral(KELVO_DB_PASSWORD));
+            MakeOlderSchema(d, version);
+        }
+        sql(QStringLiteral("delete from T_MemberInfo"));
+        const ToolRun r = admin({QStringLiteral("restore"), file, old});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(admin({QStringLiteral("check"), file}).code, 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_MemberInfo")), members);
+    }
+
+    const QString newer = dir.filePath(QStringLiteral("v99.dat"));
+    ASSERT_TRUE(QFile::copy(backup, newer));
+    {
+        db::Database d;
+        d.open(newer, QStringLiteral(KELVO_DB_PASSWORD));
+        d.execScript(QStringLiteral("PRAGMA user_version = 99"));
+    }
+    const QByteArray before = digest(file);
+    ToolRun r = admin({QStringLiteral("restore"), file, newer});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("版本为 99")) && r.err.contains(QStringLiteral("版本 3"))) << r.err.toStdString();
+    EXPECT_EQ(digest(file), before);
+
+    db::FileInUseLock program;   // a program running on the file
+    ASSERT_EQ(program.acquire(file), db::FileInUseLock::State::Held);
+    r = admin({QStringLiteral("restore"), file, backup});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by a running program"))) << r.err.toStdString();
+    EXPECT_EQ(digest(file), before);
 }
 
 TEST_F(AdminTool, DeeplyNestedStatementsAreRefusedNotCrashed)

@@ -1,6 +1,7 @@
 // The data module: start-up, settings record, rights, log lines.
 
 #include "books/Books.h"
+#include "schema/Schema.h"
 #include "support/TestEnv.h"
 #include "core/Routines.h"
 
@@ -154,6 +155,104 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
     // A current file opens unchanged.
     Restart();
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+}
+
+// A file of a newer build is refused at start-up, naming both versions, and nothing is
+// written to it.
+TEST_F(DMTest, ANewerFileIsRefusedAtStartUpNamingBothVersions)
+{
+    db().execScript(QStringLiteral("PRAGMA user_version = 99"));
+    m_dm.reset();
+    const QString file = appPath() + QStringLiteral("Data/JQ_CardMgr.dat");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_FALSE(OpenDataModule(appPath()));
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("版本为 99")) && messages.lastText().contains(QStringLiteral("版本 3")))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(frm_DM, nullptr);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_THROW(Tfrm_DM dm(appPath()), schema::RefusedError);
+}
+
+// On a server the version is the row of kelvo_meta, under the same rule.
+class DMServerVersionTest : public KelvoTest {
+protected:
+    void SetUp() override
+    {
+        m_backend = Backend::Server;
+        KelvoTest::SetUp();
+    }
+};
+
+TEST_F(DMServerVersionTest, ANewerOrTooOldServerDatabaseIsRefused)
+{
+    EXPECT_EQ(SchemaVersion(db()), kSchemaVersion) << "initdb gives the server database the version";
+    const struct {
+        int version;
+        QString says;
+    } cases[] = {
+        {99, QStringLiteral("版本为 99，比本程序能使用的版本 3 新")},
+        {2, QStringLiteral("服务器上的数据库版本为 2，本程序的版本为 3")},
+    };
+    for (const auto &c : cases) {
+        db().execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(c.version));
+        m_dm.reset();
+        EXPECT_FALSE(OpenDataModule(appPath()));
+        EXPECT_TRUE(messages.lastText().contains(c.says)) << messages.lastText().toStdString();
+        db::Database server;
+        server.openServer(ServerUrl(appPath() + QStringLiteral("config.ini")));
+        EXPECT_EQ(server.schemaVersion(), c.version) << "nothing was changed";
+        server.execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(kSchemaVersion));
+        m_dm = OpenDataModule(appPath());
+        ASSERT_TRUE(m_dm);
+    }
+}
+
+// One program per data folder: a second start on the same folder is refused while the
+// first runs, and starts once it has ended.
+TEST_F(DMTest, ASecondProgramOnTheSameFolderIsRefused)
+{
+    m_dm.reset();
+    std::unique_ptr<Tfrm_DM> first = OpenDataModule(appPath());
+    ASSERT_TRUE(first);
+    messages.clear();
+    {
+        std::unique_ptr<Tfrm_DM> second = OpenDataModule(appPath());
+        EXPECT_FALSE(second);
+    }
+    EXPECT_EQ(messages.lastText(), AlreadyRunningText(appPath() + QStringLiteral("Data/JQ_CardMgr.dat")));
+    EXPECT_EQ(frm_DM, first.get());
+    // The first goes on working.
+    EXPECT_TRUE(first->WriteLog(QStringLiteral("仍在工作")));
+    first.reset();
+    m_dm = OpenDataModule(appPath());
+    EXPECT_TRUE(m_dm);
+}
+
+// Control characters never reach the engine: every statement refuses them with one
+// Chinese message (also a search), while memo texts keep their line breaks and tabs.
+TEST_F(DMTest, ControlCharactersAreRefusedAtTheDatabase)
+{
+    const QString nul(QChar(0));
+    const QStringList refused = {QStringLiteral("王") + nul + QStringLiteral("五"), QStringLiteral("a\x01"),
+                                 QStringLiteral("\x1b[0m"), QStringLiteral("x\x7f")};
+    for (const QString &text : refused) {
+        try {
+            db().exec(QStringLiteral("update T_MemberInfo set memberName=? where CodeID='0000'"), {text});
+            ADD_FAILURE() << "stored";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.text(), db::ControlCharactersText());
+        }
+        EXPECT_THROW(db().query(QStringLiteral("select * from T_MemberInfo where memberName like ?"), {text}),
+                     db::ControlCharacterError);
+    }
+    EXPECT_NE(Scalar(QStringLiteral("select memberName from T_MemberInfo where CodeID='0000'")), refused.first());
+    const QString memo = QStringLiteral("第一行\r\n第二行\t完");
+    db().exec(QStringLiteral("update T_MemberInfo set RemarkInfo=? where CodeID='0000'"), {memo});
+    EXPECT_EQ(Scalar(QStringLiteral("select RemarkInfo from T_MemberInfo where CodeID='0000'")), memo);
 }
 
 // config.ini names a PostgreSQL server; the password stays out of it.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
@@ -164,6 +165,43 @@ TEST_F(DialogTest, APasteLongerThanTheFieldIsRefusedNotCut)
     QApplication::sendEvent(dlg.first, &menuEvent);
     EXPECT_EQ(dlg.first->text(), QString());
     EXPECT_TRUE(messages.wasShown(PasteTooLongText(20)));
+}
+
+// Control characters pasted into a field go at once, with a word; a memo keeps its line
+// breaks and tabs.
+TEST_F(DialogTest, PastedControlCharactersAreDroppedWithAMessage)
+{
+    SampleDialog dlg;
+    auto *memo = new QPlainTextEdit(dlg.Body());
+    memo->setObjectName(QStringLiteral("RzMemo1"));
+    dlg.Body()->layout()->addWidget(memo);
+    dlg.show();
+    const QString nul(QChar(0));
+    const struct {
+        QWidget *edit;
+        QString clip;
+        QString after;
+        bool told;
+    } cases[] = {
+        {dlg.first, QStringLiteral("王") + nul + QStringLiteral("五\x01"), QStringLiteral("王五"), true},
+        {dlg.first, QStringLiteral("李四"), QStringLiteral("李四"), false},
+        {memo, QStringLiteral("第一行\n第二行\t备注") + nul, QStringLiteral("第一行\n第二行\t备注"), true},
+        {memo, QStringLiteral("甲\r\n乙"), QStringLiteral("甲\n乙"), false},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        if (auto *line = qobject_cast<QLineEdit *>(c.edit))
+            line->clear();
+        else
+            memo->clear();
+        c.edit->setFocus();
+        QApplication::clipboard()->setText(c.clip);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(c.edit, &paste);
+        const QString text = c.edit == memo ? memo->toPlainText() : dlg.first->text();
+        EXPECT_EQ(text, c.after) << c.clip.toStdString();
+        EXPECT_EQ(messages.wasShown(ControlCharactersRemovedText()), c.told) << c.clip.toStdString();
+    }
 }
 
 // The chosen entry of an open drop-down list is drawn, not a blank row.

@@ -53,10 +53,14 @@ TEST(ProgramFolder, BesideTheExecutableOrInTheUsersDataFolder)
     EXPECT_EQ(DeliveredFolder(r + "/portable"), r + "/portable");
 
     if (::geteuid() != 0) {   // root may write anywhere
+        // A program folder that cannot be written stays the program folder: the start
+        // says so and stops, rather than working on some other copy of the data.
         QDir().mkpath(r + "/readonly/Data");
         writeFile(r + "/readonly/Data/JQ_CardMgr.dat", "db");
         QFile::setPermissions(r + "/readonly", QFile::ReadOwner | QFile::ExeOwner);
-        EXPECT_EQ(ChooseProgramFolder(r + "/readonly", r + "/home"), r + "/home/kelvo");
+        EXPECT_EQ(ChooseProgramFolder(r + "/readonly", r + "/home"), r + "/readonly");
+        EXPECT_TRUE(PrepareProgramFolder(r + "/readonly", r + "/readonly").contains("不能写入"));
+        EXPECT_FALSE(QFileInfo::exists(r + "/home/kelvo"));
         QFile::setPermissions(r + "/readonly", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
@@ -76,6 +80,12 @@ TEST(ProgramFolder, FirstStartCopiesTheDeliveredFilesOnce)
     EXPECT_EQ(readFile(mine + "/" + TfrmDialog::ManualFileName()), "manual");
     EXPECT_TRUE(QFileInfo(mine + "/Picture").isDir());
     EXPECT_TRUE(QFileInfo(mine + "/backupData").isDir());
+    // The folders it made and the database are the user's only; no temporary file stays.
+    const QFile::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const char *made : {"", "/Data", "/Picture", "/backupData"})
+        EXPECT_EQ(QFile::permissions(mine + made) & 0x7077, folder) << made;
+    EXPECT_EQ(QFile::permissions(mine + "/Data/JQ_CardMgr.dat") & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QDir(mine + "/Data").entryList(QDir::Files | QDir::Hidden), QStringList{"JQ_CardMgr.dat"});
 
     // The shop's data is never replaced by a later start.
     writeFile(mine + "/Data/JQ_CardMgr.dat", "the shop's data");

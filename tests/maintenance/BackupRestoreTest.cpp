@@ -4,11 +4,14 @@
 
 #include "support/TestEnv.h"
 #include "core/Routines.h"
+#include "books/Books.h"
 #include "maintenance/BackupRestore.h"
 #include "platform/db/Maintenance.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -82,6 +85,14 @@ TEST_F(BackupRestoreTest, RestoreOfABackupGivesBackEveryRow)
     ASSERT_TRUE(made.ok) << made.error.toStdString();
     const QString backup = backupDir() + QStringLiteral("/2025-04-01_093000.dat");
     ASSERT_TRUE(QFile::exists(backup));
+    // A backup is its owner's only, and so is a backup folder the backup makes.
+    EXPECT_EQ(QFile::permissions(backup) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    const QString newFolder = backupDir() + QStringLiteral("/new");
+    ASSERT_TRUE(maintenance::MakeBackup(*m_dm, newFolder, at("2025-04-01 09:30:00")).ok);
+    EXPECT_EQ(QFile::permissions(newFolder) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QFile::permissions(newFolder + QStringLiteral("/2025-04-01_093000.dat")) & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner);
+    QDir(newFolder).removeRecursively();
 
     // Later work that the restore takes back.
     AddShopRows(QStringLiteral("B1"));
@@ -98,7 +109,7 @@ TEST_F(BackupRestoreTest, RestoreOfABackupGivesBackEveryRow)
     old.open(kept, DatabasePassword());
     EXPECT_EQ(old.query(QStringLiteral("select count(*) from T_MemberInfo where CodeID='B1'")).value(0, 0).asInt(), 1);
     // Only the finished files are left in the folder.
-    EXPECT_EQ(QDir(backupDir()).entryList(QDir::Files, QDir::Name),
+    EXPECT_EQ(QDir(backupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral("2025-04-01_093000.dat"), QStringLiteral("2025-04-02_080000_before_restore.dat")}));
 }
 
@@ -161,6 +172,14 @@ TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNotABackupOfThisProgram)
         {"empty file", write(QStringLiteral("empty.dat"), {})},
         {"truncated backup", write(QStringLiteral("truncated.dat"), goodBytes.left(goodBytes.size() / 2))},
         {"missing file", backupDir() + QStringLiteral("/none.dat")},
+        {"a newer version", [&] {
+             const QString path = backupDir() + QStringLiteral("/newer.dat");
+             QFile::copy(good, path);
+             db::Database d;
+             d.open(path, DatabasePassword());
+             d.execScript(QStringLiteral("PRAGMA user_version = 99"));
+             return path;
+         }()},
     };
 
     const QByteArray before = hashOf(dbFile());
@@ -175,10 +194,141 @@ TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNotABackupOfThisProgram)
         EXPECT_EQ(Scalar(QStringLiteral("select count(*) from T_MemberInfo")), rows) << c.what;
         EXPECT_FALSE(QFile::exists(backupDir() + QStringLiteral("/2025-01-02_000000_before_restore.dat"))) << c.what;
     }
+    // Each refusal says what it is: damage is called damage, a newer file names both versions.
+    const auto error = [&](const char *name) {
+        return maintenance::RestoreBackup(*m_dm, backupDir() + QLatin1Char('/') + QLatin1String(name), at("2025-01-02 00:00:00")).error;
+    };
+    EXPECT_TRUE(error("truncated.dat").contains(QStringLiteral("已损坏"))) << error("truncated.dat").toStdString();
+    EXPECT_TRUE(error("newer.dat").contains(QStringLiteral("版本为 99")) && error("newer.dat").contains(QStringLiteral("版本 3")))
+        << error("newer.dat").toStdString();
+    EXPECT_TRUE(error("foreign.dat").contains(QStringLiteral("不是本系统的数据文件")));
     // Nothing half-written stays beside the database.
-    EXPECT_EQ(QDir(appPath() + QStringLiteral("Data")).entryList(QDir::Files), QStringList{QStringLiteral("JQ_CardMgr.dat")});
+    QStringList left = QDir(appPath() + QStringLiteral("Data")).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("JQ_CardMgr.dat.lock"));   // the restore's hold on the file stays, empty
+    EXPECT_EQ(left, QStringList{QStringLiteral("JQ_CardMgr.dat")});
     // And the good backup still restores.
     EXPECT_TRUE(maintenance::RestoreBackup(*m_dm, good, at("2025-01-03 00:00:00")).ok);
+}
+
+// Backups of every earlier version restore: the copy is upgraded and checked before it
+// replaces the database, and the books balance afterwards. A current backup restores
+// whatever statistics tables the live file has gained meanwhile.
+TEST_F(BackupRestoreTest, BackupsOfEveryVersionRestoreAndBalance)
+{
+    AddShopRows(QStringLiteral("V1"));
+    db().exec(QStringLiteral("update T_MemberInfo set CurMoney=30, memberScore=4 where CodeID='0000'"));
+    ASSERT_TRUE(maintenance::MakeBackup(*m_dm, backupDir(), at("2025-06-01 10:00:00")).ok);
+    const QString current = backupDir() + QStringLiteral("/2025-06-01_100000.dat");
+    for (const int version : {0, 1, 2, kSchemaVersion}) {
+        SCOPED_TRACE(version);
+        const QString backup = backupDir() + QStringLiteral("/v%1.dat").arg(version);
+        ASSERT_TRUE(QFile::copy(current, backup));
+        if (version != kSchemaVersion) {
+            db::Database old;
+            old.open(backup, DatabasePassword());
+            MakeOlderSchema(old, version);
+        }
+        db().exec(QStringLiteral("delete from T_MemberInfo where CodeID='V1'"));
+        db().execScript(QStringLiteral("ANALYZE"));   // sqlite_stat1 in the live file only
+        const db::MaintenanceResult r = maintenance::RestoreBackup(*m_dm, backup, at("2025-06-02 10:00:00"));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from T_MemberInfo where CodeID='V1'")), QStringLiteral("1"));
+        EXPECT_EQ(Scalar(QStringLiteral("select CurMoney from T_MemberInfo where CodeID='0000'")), QStringLiteral("30"));
+        // The upgrade opened the ledger from the stored values. (The rows above were written
+        // past the ledger, so a current backup's books do not balance, nor did they before.)
+        if (version != kSchemaVersion)
+            EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
+        // The backup itself is left as it was.
+        db::Database kept;
+        kept.open(backup, DatabasePassword());
+        EXPECT_EQ(kept.schemaVersion(), version);
+    }
+}
+
+TEST_F(BackupRestoreTest, RestoreIsRefusedWhileAnotherProgramHasTheFile)
+{
+    ASSERT_TRUE(maintenance::MakeBackup(*m_dm, backupDir(), at("2025-06-01 10:00:00")).ok);
+    const QByteArray before = hashOf(dbFile());
+    db::FileInUseLock other;   // as a second program's start-up holds it
+    ASSERT_EQ(other.acquire(dbFile()), db::FileInUseLock::State::Held);
+    const db::MaintenanceResult r =
+        maintenance::RestoreBackup(*m_dm, backupDir() + QStringLiteral("/2025-06-01_100000.dat"), at("2025-06-02 10:00:00"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("另一个程序"))) << r.error.toStdString();
+    EXPECT_EQ(hashOf(dbFile()), before);
+    other.release();
+    EXPECT_TRUE(
+        maintenance::RestoreBackup(*m_dm, backupDir() + QStringLiteral("/2025-06-01_100000.dat"), at("2025-06-02 10:00:00")).ok);
+}
+
+// Temporary files carry one prefix; what a cut-off run left goes, what a run still works
+// on, a finished backup and the lock file stay.
+TEST_F(BackupRestoreTest, LeftoversOfCutOffRunsAreRemoved)
+{
+    ASSERT_TRUE(maintenance::MakeBackup(*m_dm, backupDir(), at("2025-06-01 10:00:00")).ok);
+    const auto touch = [](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    const QString data = appPath() + QStringLiteral("Data");
+    touch(backupDir() + QStringLiteral("/.kelvo-tmp-backup-Ab12Cd"));
+    touch(backupDir() + QStringLiteral("/.kelvo-tmp-backup-pages-Ef34Gh"));
+    touch(backupDir() + QStringLiteral("/.kelvo-tmp-backup-pages-Ef34Gh-journal"));
+    touch(backupDir() + QStringLiteral("/2025-05-01_090000.dat.part-Xy12Zw"));   // an earlier build's name
+    touch(data + QStringLiteral("/.kelvo-tmp-compact-Ij56Kl"));
+    touch(data + QStringLiteral("/JQ_CardMgr.dat.restore-Mn78Op"));
+    touch(data + QStringLiteral("/JQ_CardMgr.dat.lock"));
+    db::ScratchFile running(backupDir(), "backup");   // a backup under way
+    ASSERT_TRUE(running.isValid());
+
+    EXPECT_EQ(maintenance::RemoveLeftovers(backupDir()), 6);
+    EXPECT_EQ(QDir(backupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QFileInfo(running.path()).fileName(), QStringLiteral("2025-06-01_100000.dat")}));
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("JQ_CardMgr.dat"), QStringLiteral("JQ_CardMgr.dat.lock")}));
+}
+
+// kill -9 in the middle of a backup, then the program starts: nothing of the cut-off
+// backup is left, and the database is whole.
+TEST_F(BackupRestoreTest, ABackupKilledMidwayLeavesNothingAfterTheNextStart)
+{
+    const QString admin = qEnvironmentVariable("KELVO_ADMIN");
+    if (admin.isEmpty())
+        GTEST_SKIP() << "KELVO_ADMIN is not set";
+    m_dm.reset();
+    QProcess demo;
+    demo.start(admin, {QStringLiteral("demo"), dbFile(), QStringLiteral("--members"), QStringLiteral("1500"),
+                       QStringLiteral("--sales"), QStringLiteral("15000"), QStringLiteral("--goods"), QStringLiteral("500")});
+    ASSERT_TRUE(demo.waitForFinished(300000) && demo.exitCode() == 0);
+
+    const auto scratch = [&] {
+        return QDir(backupDir()).entryList({QStringLiteral(".kelvo-tmp-*")}, QDir::Files | QDir::Hidden);
+    };
+    bool cut = false;
+    for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+        QProcess backup;
+        backup.start(admin, {QStringLiteral("backup"), dbFile(), backupDir() + QStringLiteral("/2025-07-01_080000.dat")});
+        ASSERT_TRUE(backup.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (scratch().isEmpty() && backup.state() == QProcess::Running && waited.elapsed() < 20000)
+            QThread::usleep(500);
+        QThread::msleep(attempt * 10 % 80);
+        cut = backup.state() == QProcess::Running;
+        backup.kill();
+        backup.waitForFinished();
+        QFile::remove(backupDir() + QStringLiteral("/2025-07-01_080000.dat"));
+    }
+    ASSERT_TRUE(cut) << "the backup always finished before it could be killed";
+    ASSERT_FALSE(scratch().isEmpty());
+
+    const std::unique_ptr<Tfrm_DM> started = OpenDataModule(appPath());
+    ASSERT_TRUE(started) << messages.lastText().toStdString();
+    EXPECT_TRUE(scratch().isEmpty()) << scratch().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(appPath() + QStringLiteral("Data")).entryList({QStringLiteral(".kelvo-tmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(db::CheckFile(dbFile(), DatabasePassword()).ok);
 }
 
 TEST_F(BackupRestoreTest, BackupDuringAnOpenTransactionHoldsOnlyCommittedRows)

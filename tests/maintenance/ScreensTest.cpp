@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -210,6 +211,20 @@ TEST_F(BackUpRecoverTest, ShowingSetsRangesPathAndAutomaticBackup)
     EXPECT_EQ(s->RzAuto_Clock->value(), 9);
     s->RzChk_AutoBack->setChecked(false);
     EXPECT_FALSE(s->RzAuto_Clock->isEnabled());
+}
+
+// Opening the screen clears what cut-off backups and compactions left; finished backups stay.
+TEST_F(BackUpRecoverTest, ShowingRemovesLeftoversOfCutOffRuns)
+{
+    for (const QString &name : {appPath() + "backupData/.kelvo-tmp-backup-Qw12Er", appPath() + "Data/.kelvo-tmp-compact-Ty34Ui",
+                                appPath() + "backupData/2024-01-01_080000.dat"}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    auto s = Screen();
+    EXPECT_EQ(QDir(appPath() + "backupData").entryList(QDir::Files | QDir::Hidden), QStringList{"2024-01-01_080000.dat"});
+    EXPECT_EQ(QDir(appPath() + "Data").entryList(QDir::Files | QDir::Hidden), QStringList{"JQ_CardMgr.dat"});
 }
 
 TEST_F(BackUpRecoverTest, BackupStoresTheSettingsAndWritesTheFile)

@@ -153,6 +153,17 @@ private:
 
 } // namespace
 
+void MakeOlderSchema(db::Database &d, int version)
+{
+    d.execScript(QStringLiteral("DROP INDEX IX_MemberInfo_birthday; DROP TABLE T_Ledger;"));
+    if (version < 2)
+        d.execScript(QStringLiteral(
+            "CREATE TABLE T_Old AS SELECT CostID,CardID,CostMoney,CostScore,CostDate,CostMemo,IfMoney,XJJN,IfExitGoods,"
+            "UserMan,SumMoney FROM T_MemberCostInfo;"
+            "DROP TABLE T_MemberCostInfo; ALTER TABLE T_Old RENAME TO T_MemberCostInfo;"));
+    d.execScript(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
 void KelvoTest::SetUp()
 {
     EnsureApplication();

@@ -46,6 +46,10 @@ public:
 // PostgreSQL server whose URL KELVO_TEST_PG gives (postgresql://user@host:port/db; the
 // test is skipped when it is not set). scripts/test.sh always sets it.
 enum class Backend { File, Server };
+
+// Turns a file of the current schema into one of an earlier build: version 2 (before the
+// ledger), 1 (before returns named their sale) or 0 (before versions were kept).
+void MakeOlderSchema(db::Database &d, int version);
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info);
 Backend DefaultBackend();
 

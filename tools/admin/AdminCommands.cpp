@@ -3,6 +3,7 @@
 #include "books/Books.h"
 #include "platform/db/Database.h"
 #include "platform/db/PgSchema.h"
+#include "schema/Schema.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -62,19 +63,36 @@ QStringList pragmaLines(sqlite3 *h, const char *pragma)
     return lines;
 }
 
-// What the delivered schema promises: its version and its tables.
+// What the delivered schema promises: its tables (its version is schema::kCurrentVersion).
 struct Schema {
-    int version = 0;
     QStringList tables;
 };
+
+// Whether a database of `version` is the one this program works on; otherwise says why
+// not: newer (refused), or older (the program upgrades it when it opens or restores it).
+bool versionFits(const QString &where, int version)
+{
+    if (version == schema::kCurrentVersion)
+        return true;
+    const QString refused = schema::VersionRefusal(version);
+    if (!refused.isEmpty())
+        printErr(QStringLiteral("%1 has schema version %2, newer than this program's version %3: it is refused")
+                     .arg(where)
+                     .arg(version)
+                     .arg(schema::kCurrentVersion));
+    else
+        printErr(QStringLiteral("%1 has schema version %2, older than this program's version %3; the program upgrades it "
+                                "when it opens or restores it")
+                     .arg(where)
+                     .arg(version)
+                     .arg(schema::kCurrentVersion));
+    return false;
+}
 
 Schema deliveredSchema()
 {
     const QString text = resourceText(QStringLiteral(":/data/schema.sql"));
     Schema s;
-    static const QRegularExpression version(QStringLiteral("PRAGMA\\s+user_version\\s*=\\s*(\\d+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    s.version = version.match(text).captured(1).toInt();
     static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (auto it = table.globalMatch(text); it.hasNext();)
@@ -106,6 +124,17 @@ void open(db::Database &database, const QString &target, const QString &password
 
 namespace {
 
+// The delivered schema and this build must agree on the version, or every open would
+// upgrade or refuse a fresh database.
+void checkMadeVersion(db::Database &database)
+{
+    const int made = schema::VersionOf(database);
+    if (made != schema::kCurrentVersion)
+        throw db::DbError(QStringLiteral("data/schema.sql gives schema version %1; this program works on version %2")
+                              .arg(made)
+                              .arg(schema::kCurrentVersion));
+}
+
 // The server's database must be empty: initdb never touches tables it did not make.
 void createOnServer(db::Database &database, const QString &url, const QString &schema, const QString &seed)
 {
@@ -117,6 +146,7 @@ void createOnServer(db::Database &database, const QString &url, const QString &s
     database.execScript(db::postgresJetFunctions());
     database.execScript(db::postgresSchema(schema));
     database.execScript(db::postgresSeed(seed));
+    checkMadeVersion(database);
     tx.commit();
 }
 
@@ -136,6 +166,7 @@ void createDatabase(db::Database &database, const QString &path, const QString &
         database.execScript(schema);
         database.execScript(seed);
         books::OpenBooks(database);
+        checkMadeVersion(database);
         tx.commit();
     } catch (...) {
         database.close();
@@ -219,19 +250,16 @@ int checkServer(const QString &url, bool booksOnly)
     if (booksOnly)
         return checkBooks(database, url);
     try {
-        const Schema schema = deliveredSchema();
-        const int version = database.schemaVersion();
-        if (version != schema.version) {
-            printErr(QStringLiteral("%1 has schema version %2; this program needs version %3").arg(url).arg(version).arg(schema.version));
+        const Schema delivered = deliveredSchema();
+        if (!versionFits(url, schema::VersionOf(database)))
             return 1;
-        }
         const db::Result r = database.queryNative(QStringLiteral(
             "SELECT relname FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relkind = 'r'"));
         QStringList present;
         for (int i = 0; i < r.rowCount(); ++i)
             present << r.value(i, 0).asString();
         QStringList missing;
-        for (const QString &table : schema.tables)
+        for (const QString &table : delivered.tables)
             if (!present.contains(table, Qt::CaseInsensitive))
                 missing << table;
         if (!missing.isEmpty()) {
@@ -291,18 +319,12 @@ int checkDb(const QString &path, const QString &password, bool booksOnly)
             printErr(QStringLiteral("%1 is damaged: the integrity check failed").arg(path));
             return 1;
         }
-        const Schema schema = deliveredSchema();
-        const int version = pragmaLines(h, "PRAGMA user_version").value(0).toInt();
-        if (version != schema.version) {
-            printErr(QStringLiteral("%1 has schema version %2; this program needs version %3")
-                         .arg(path)
-                         .arg(version)
-                         .arg(schema.version));
+        const Schema delivered = deliveredSchema();
+        if (!versionFits(path, schema::VersionOf(database)))
             return 1;
-        }
         const QStringList present = pragmaLines(h, "SELECT name FROM sqlite_master WHERE type='table'");
         QStringList missing;
-        for (const QString &table : schema.tables)
+        for (const QString &table : delivered.tables)
             if (!present.contains(table, Qt::CaseInsensitive))
                 missing << table;
         if (!missing.isEmpty()) {

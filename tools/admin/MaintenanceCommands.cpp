@@ -1,6 +1,7 @@
 #include "MaintenanceCommands.h"
 #include "AdminCommands.h"
 #include "platform/db/Maintenance.h"
+#include "schema/Schema.h"
 
 #include <cstdio>
 
@@ -38,7 +39,13 @@ int backupDb(const QString &file, const QString &target, const QString &password
 
 int restoreDb(const QString &file, const QString &source, const QString &password)
 {
-    db::RestoreOptions options;
+    // Never under a running program: it would go on with the file it has open.
+    db::FileInUseLock lock;
+    if (lock.acquire(file) == db::FileInUseLock::State::InUse) {
+        printErr(QStringLiteral("%1 is in use by a running program; close it before restoring").arg(file));
+        return 1;
+    }
+    db::RestoreOptions options = schema::RestoreRule();
     options.keepReplacedAs = file + QStringLiteral(".before-restore");
     return outcome(db::RestoreFile(source, file, password, options, progressLine("restore")),
                    QStringLiteral("restored %1 from %2").arg(file, source));

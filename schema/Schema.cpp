@@ -1,0 +1,150 @@
+#include "Schema.h"
+#include "books/Books.h"
+
+#include <QStringList>
+#include <iterator>
+
+namespace schema {
+
+namespace {
+
+bool HasColumn(db::Database &d, const QString &table, const QString &column)
+{
+    const db::Result r = d.queryNative(QStringLiteral("PRAGMA main.table_info(%1)").arg(table));
+    for (int row = 0; row < r.rowCount(); ++row)
+        if (r.value(row, QStringLiteral("name")).asString().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Version 2: a return names the sale it came from.
+void ReturnsNameTheirSale(db::Database &d)
+{
+    if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
+        d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
+                                    "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
+}
+
+// Version 3: the ledger, opened with one row per card, goods and gift from the values the
+// file holds; and the birthday window reads members by birthday.
+void OpenTheLedger(db::Database &d)
+{
+    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_birthday ON T_MemberInfo (birthday);"));
+    d.execScript(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS T_Ledger (ID INTEGER PRIMARY KEY AUTOINCREMENT, Account INTEGER NOT NULL,"
+        " Holder TEXT COLLATE NOCASE NOT NULL, Amount REAL DEFAULT 0, AmountAfter REAL DEFAULT 0, Score REAL DEFAULT 0,"
+        " ScoreAfter REAL DEFAULT 0, Operation TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, RefID INTEGER,"
+        " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
+        "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
+    books::OpenBooks(d);
+}
+
+// The upgrade steps, oldest first: the step of version N brings a database of version
+// N-1 to N. A new version is one more line here (its function above); a step that must
+// also run on a server reads d.dialect().
+struct Step {
+    int version;
+    void (*apply)(db::Database &);
+};
+constexpr Step kSteps[] = {
+    {2, ReturnsNameTheirSale},
+    {3, OpenTheLedger},
+};
+static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
+
+// Server databases were first made at this version; nothing older exists there.
+constexpr int kFirstServerVersion = 3;
+
+// Tables every version of the program's database holds: without them a file that opens
+// with the key is someone else's.
+const char *const kProgramTables[] = {"T_MemberInfo", "T_MemberCostInfo", "T_GoodsCostDetailInfo", "T_CardPutMoney",
+                                      "T_SysLog",     "T_SysSet",         "D_UserManage",          "D_GoodsStore"};
+
+QStringList TablesOf(db::Database &d)
+{
+    const db::Result r =
+        d.dialect() == db::Dialect::Postgres
+            ? d.queryNative(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
+                                           "AND relkind = 'r'"))
+            : d.queryNative(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    QStringList names;
+    for (int i = 0; i < r.rowCount(); ++i)
+        names << r.value(i, 0).asString();
+    return names;
+}
+
+void SetVersion(db::Database &d, int version)
+{
+    if (d.dialect() == db::Dialect::Postgres)
+        d.execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1;").arg(version));
+    else
+        d.execScript(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+} // namespace
+
+int VersionOf(db::Database &d)
+{
+    return d.schemaVersion();
+}
+
+QString VersionRefusal(int version)
+{
+    if (version > kCurrentVersion)
+        return QStringLiteral("数据库的版本为 %1，比本程序能使用的版本 %2 新，本程序不能使用它。\n"
+                              "请使用能打开版本 %1 的新程序。")
+            .arg(version)
+            .arg(kCurrentVersion);
+    if (version < 0)
+        return QStringLiteral("数据库的版本 %1 无效(本程序的版本为 %2)，文件已损坏。").arg(version).arg(kCurrentVersion);
+    return {};
+}
+
+QString Refusal(db::Database &d)
+{
+    const QStringList tables = TablesOf(d);
+    QStringList missing;
+    for (const char *t : kProgramTables)
+        if (!tables.contains(QLatin1String(t), Qt::CaseInsensitive))
+            missing << QLatin1String(t);
+    if (!missing.isEmpty())
+        return QStringLiteral("所选文件不是本系统的数据文件(缺少数据表 %1)").arg(missing.join(QStringLiteral(", ")));
+    return VersionRefusal(VersionOf(d));
+}
+
+void Upgrade(db::Database &d)
+{
+    int found = VersionOf(d);
+    if (found == kCurrentVersion)
+        return;
+    const QString why = VersionRefusal(found);
+    if (!why.isEmpty())
+        throw RefusedError(why);
+    const bool server = d.dialect() == db::Dialect::Postgres;
+    if (server && found < kFirstServerVersion)
+        throw RefusedError(QStringLiteral("服务器上的数据库版本为 %1，本程序的版本为 %2，无法升级；"
+                                          "请用 kelvo-admin initdb 重新建立。")
+                               .arg(found)
+                               .arg(kCurrentVersion));
+    db::Transaction tx(d);
+    // Read again under the write lock: another counter may have upgraded meanwhile.
+    found = VersionOf(d);
+    if (found >= kCurrentVersion)
+        return;
+    for (const Step &step : kSteps)
+        if (step.version > found)
+            step.apply(d);
+    SetVersion(d, kCurrentVersion);
+    tx.commit();
+}
+
+db::RestoreOptions RestoreRule()
+{
+    db::RestoreOptions options;
+    options.refusal = [](db::Database &d) { return Refusal(d); };
+    options.upgrade = [](db::Database &d) { Upgrade(d); };
+    return options;
+}
+
+} // namespace schema
