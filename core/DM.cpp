@@ -4,6 +4,7 @@
 #include "OperationLog.h"
 #include "Routines.h"
 #include "WorkProgress.h"
+#include "platform/crypto/PasswordHash.h"
 #include "platform/db/Maintenance.h"
 
 #include "BuildConfig.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QProgressDialog>
@@ -234,28 +236,99 @@ bool HasColumn(db::Database &d, const QString &table, const QString &column)
 
 } // namespace
 
+namespace {
+
+// Widest stored password: an Argon2id hash with its parameters and salt.
+constexpr int kPasswordWidth = 128;
+
+void WidenPasswordColumn(db::Database &d)
+{
+    if (d.dialect() == db::Dialect::Postgres) {
+        d.execScript(QStringLiteral("ALTER TABLE T_MemberInfo DROP CONSTRAINT IF EXISTS t_memberinfo_password_check;"
+                                    "ALTER TABLE T_MemberInfo ADD CONSTRAINT t_memberinfo_password_check"
+                                    " CHECK (length(PassWord) <= %1);").arg(kPasswordWidth));
+        return;
+    }
+    // SQLite cannot alter a CHECK: the table is rebuilt with the wider one, rows and
+    // indexes as they were.
+    const db::Result r = d.queryNative(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name='T_MemberInfo'"));
+    const QString sql = r.isEmpty() ? QString() : r.value(0, 0).asString();
+    static const QRegularExpression narrow(QStringLiteral("length\\(\\s*PassWord\\s*\\)\\s*<=\\s*(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = narrow.match(sql);
+    if (!m.hasMatch() || m.captured(1).toInt() >= kPasswordWidth)
+        return;
+    static const QRegularExpression name(QStringLiteral("^(\\s*CREATE\\s+TABLE\\s+)\"?T_MemberInfo\"?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString wide = sql;
+    wide.replace(narrow, QStringLiteral("length(PassWord) <= %1").arg(kPasswordWidth));
+    wide.replace(name, QStringLiteral("\\1T_MemberInfo_wide"));
+    const db::Result indexes = d.queryNative(QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE tbl_name='T_MemberInfo' AND type IN ('index','trigger') AND sql IS NOT NULL"));
+    QString script = wide + QStringLiteral(";INSERT INTO T_MemberInfo_wide SELECT * FROM T_MemberInfo;"
+                                           "DROP TABLE T_MemberInfo;ALTER TABLE T_MemberInfo_wide RENAME TO T_MemberInfo;");
+    for (int i = 0; i < indexes.rowCount(); ++i)
+        script += indexes.value(i, 0).asString() + QLatin1Char(';');
+    d.execScript(script);
+}
+
+// Every password an older file kept as text becomes its salted hash.
+void HashStoredPasswords(db::Database &d)
+{
+    const struct {
+        const char *select, *update;
+    } tables[] = {
+        {"select ID,PassWord from T_MemberInfo where PassWord<>''", "update T_MemberInfo set PassWord=? where ID=?"},
+        {"select UserCode,PassWord from D_UserManage where PassWord<>''",
+         "update D_UserManage set PassWord=? where UserCode=?"},
+    };
+    for (const auto &t : tables) {
+        const db::Result r = d.query(QString::fromLatin1(t.select));
+        for (int row = 0; row < r.rowCount(); ++row) {
+            const QString stored = r.value(row, 1).asString();
+            if (crypto::IsPasswordHash(stored))
+                continue;
+            d.exec(QString::fromLatin1(t.update), {crypto::HashPassword(stored.trimmed()), r.value(row, 0).raw()});
+        }
+    }
+}
+
+} // namespace
+
 void UpgradeSchema(db::Database &d)
 {
-    if (SchemaVersion(d) >= kSchemaVersion)
+    const int from = SchemaVersion(d);
+    if (from >= kSchemaVersion)
         return;
     db::Transaction tx(d);
-    // Version 2: a return names the sale it came from.
-    if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
-        d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
-                                    "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
-    // The birthday window reads members by birthday.
-    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_birthday ON T_MemberInfo (birthday);"));
-    // Version 3: the ledger, opened with one row per card, goods and gift from the values
-    // the file holds.
-    d.execScript(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS T_Ledger (ID INTEGER PRIMARY KEY AUTOINCREMENT, Account INTEGER NOT NULL,"
-        " Holder TEXT COLLATE NOCASE NOT NULL, Amount REAL DEFAULT 0, AmountAfter REAL DEFAULT 0, Score REAL DEFAULT 0,"
-        " ScoreAfter REAL DEFAULT 0, Operation TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, RefID INTEGER,"
-        " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
-        "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
-    books::OpenBooks(d);
-    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    if (from < 3) {
+        // Version 2: a return names the sale it came from.
+        if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
+            d.execScript(QStringLiteral("ALTER TABLE T_MemberCostInfo ADD COLUMN ExitCostID TEXT COLLATE NOCASE;"
+                                        "CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);"));
+        // The birthday window reads members by birthday.
+        d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_birthday ON T_MemberInfo (birthday);"));
+        // Version 3: the ledger, opened with one row per card, goods and gift from the values
+        // the file holds.
+        d.execScript(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS T_Ledger (ID INTEGER PRIMARY KEY AUTOINCREMENT, Account INTEGER NOT NULL,"
+            " Holder TEXT COLLATE NOCASE NOT NULL, Amount REAL DEFAULT 0, AmountAfter REAL DEFAULT 0, Score REAL DEFAULT 0,"
+            " ScoreAfter REAL DEFAULT 0, Operation TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, RefID INTEGER,"
+            " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
+            "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
+            "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
+        books::OpenBooks(d);
+    }
+    // Version 5: operator and card passwords kept as salted hashes, in a column wide enough.
+    if (from < 5) {
+        WidenPasswordColumn(d);
+        HashStoredPasswords(d);
+    }
+    if (d.dialect() == db::Dialect::Postgres)
+        d.execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(kSchemaVersion));
+    else
+        d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
 }
 
@@ -273,7 +346,16 @@ double Tfrm_DM::Proportion(int x, int y, int z)
 
 void Tfrm_DM::LoadSysSet()
 {
-    const db::Result r = m_db.query(QStringLiteral("select * from T_SysSet"));
+    db::Result r;
+    try {
+        r = m_db.query(QStringLiteral("select * from T_SysSet"));
+    } catch (const db::DbError &e) {
+        // The program still works without its parameters: say why and go on with what is set.
+        Messages::Error(e.text());
+        SysSet.IfInputPW = IniRead(QStringLiteral("ParaSet"), QStringLiteral("IfInputPW"), QStringLiteral("0"), ConfigFile());
+        LoadAutoBackupSettings();
+        return;
+    }
     auto flag = [&](const char *column) {
         return r.value(0, QString::fromLatin1(column)).asString() == QLatin1String("True") ? QStringLiteral("1")
                                                                                              : QStringLiteral("0");
