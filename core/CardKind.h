@@ -1,5 +1,5 @@
 #pragma once
-// The three kinds of member card, as D_MemberInfo.MemberKind stores them ("1".."3").
+// The three kinds of member card, as T_MemberInfo.memberKind stores them (1..3).
 
 #include <QString>
 #include <optional>

@@ -546,9 +546,10 @@ void DBGridEh::SetRowColour(std::function<QColor(const db::Result &, int)> fn)
     m_rows->rowColour = std::move(fn);
 }
 
-void DBGridEh::SetFooterCaption(const QString &caption)
+void DBGridEh::SetFooterCaption(const QString &caption, const QString &field)
 {
     m_footerCaption = caption;
+    m_footerCaptionField = field;
     UpdateFooter();
 }
 
@@ -592,6 +593,8 @@ QString DBGridEh::FooterText(int column) const
     case GridColumn::NoFooter:
         break;
     }
+    if (!m_footerCaptionField.isEmpty())
+        return col.field.compare(m_footerCaptionField, Qt::CaseInsensitive) == 0 ? m_footerCaption : QString();
     // The caption stands under the first column the operator sees.
     int first = 0;
     while (first < m_columns.size() && m_view->isColumnHidden(first))

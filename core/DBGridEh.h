@@ -66,8 +66,9 @@ public:
     void SetRowColour(std::function<QColor(const db::Result &, int row)> fn);
     // Footer text of a column, as shown ("共 N 条" / the sum in the column's format).
     QString FooterText(int column) const;
-    // Footer text under the first visible column when it has no footer of its own.
-    void SetFooterCaption(const QString &caption);
+    // Footer text under the column of `field` (by default the first visible column) when
+    // it has no footer of its own.
+    void SetFooterCaption(const QString &caption, const QString &field = {});
     // Footers of a list loaded in chunks: the row count and the column sums (by field)
     // of the whole query, as the database counted them. ClearTotals returns to footers
     // computed from the rows held.
@@ -107,6 +108,7 @@ private:
     QList<GridColumn> m_columns;             // as shown
     GridFooter *m_footer = nullptr;
     QString m_footerCaption;
+    QString m_footerCaptionField;
     std::optional<std::pair<qint64, QHash<QString, double>>> m_totals;
 };
 

@@ -281,7 +281,16 @@ double Tfrm_DM::Proportion(int x, int y, int z)
 
 void Tfrm_DM::LoadSysSet()
 {
-    const db::Result r = m_db.query(QStringLiteral("select * from T_SysSet"));
+    db::Result r;
+    try {
+        r = m_db.query(QStringLiteral("select * from T_SysSet"));
+    } catch (const db::DbError &e) {
+        // The program still works without its parameters: say why and go on with what is set.
+        Messages::Error(e.text());
+        SysSet.IfInputPW = IniRead(QStringLiteral("ParaSet"), QStringLiteral("IfInputPW"), QStringLiteral("0"), ConfigFile());
+        LoadAutoBackupSettings();
+        return;
+    }
     auto flag = [&](const char *column) {
         return r.value(0, QString::fromLatin1(column)).asString() == QLatin1String("True") ? QStringLiteral("1")
                                                                                              : QStringLiteral("0");

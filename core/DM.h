@@ -41,7 +41,7 @@ extern QString CurUserCode;
 extern QString CurUserName;
 extern QString CurUserPower;
 extern QString CurUserIsSys;
-extern QString CurUserPassword;
+extern QString CurUserPassword;   // the logged-in operator's stored password hash
 extern bool LoggedIn;
 extern TSysSet SysSet;
 

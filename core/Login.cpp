@@ -102,10 +102,10 @@ bool TFrm_Login::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->text() == QLatin1String(" "))
-            return true;   // blanks cannot be typed into a password
+            return true;   // stored passwords are trimmed: a blank could never match
     }
     if (watched == Image2) {
-        // Dragging the background moves the borderless window.
+        // The window has no frame to move it by.
         if (event->type() == QEvent::MouseButtonPress) {
             auto *m = static_cast<QMouseEvent *>(event);
             if (m->button() == Qt::LeftButton) {
@@ -142,35 +142,12 @@ void TFrm_Login::RzBit_LoginClick()
         return;
     }
     operators::BecomeCurrent(result.op);
-    const bool recorded = RecordLogin(CurUserCode);
-    const bool logged = frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 登录系统"));
     // A file that stopped taking writes after start-up would lose every sale without a
     // word: say so once, at the login.
-    if (!recorded || !logged)
+    if (!operators::RecordLogin(Db(), CurUserCode, IsStartLogin))
         Messages::Error(QStringLiteral("登录记录无法写入数据库，数据库文件可能已变为只读或磁盘已满。\n"
                                        "此时保存的数据都会丢失，请先排除问题。"));
     accept();
-}
-
-bool TFrm_Login::RecordLogin(const QString &code)
-{
-    const QVariantList c{code};
-    const QString exists = QStringLiteral("select UserMan from  T_LoginDate  where UserMan=?");
-    if (IsStartLogin) {
-        if (!QueryExists(ConnectionString, exists, c))
-            return ExecSql(ConnectionString,
-                           QStringLiteral("Insert into T_LoginDate(UserMan,LoginDate,LastDate,IfChange) values(?,Now(),now(),0)"), c);
-        if (QueryExists(ConnectionString, exists + QStringLiteral(" and IfChange=0"), c))
-            return ExecSql(ConnectionString, QStringLiteral("Update T_LoginDate set LastDate=Now() where UserMan=?"), c);
-        return ExecSql(ConnectionString,
-                       QStringLiteral("Update T_LoginDate set LoginDate=Now(), LastDate=Now(),ifChange=0 where UserMan=?"), c);
-    }
-    // A shift change also opens a shift for an operator who has never logged in at start-up.
-    if (!QueryExists(ConnectionString, exists, c))
-        return ExecSql(ConnectionString,
-                       QStringLiteral("Insert into T_LoginDate(UserMan,LoginDate,LastDate,IfChange) values(?,Now(),now(),1)"), c);
-    return ExecSql(ConnectionString,
-                   QStringLiteral("Update T_LoginDate set LoginDate=Now(), LastDate=Now(),ifChange=1 where UserMan=?"), c);
 }
 
 void TFrm_Login::RzBit_CancelClick()

@@ -19,10 +19,6 @@ public:
     // Wrong passwords entered in this showing of the dialog.
     int FailedLogins = 0;
 
-    // Records the start of the operator's shift in T_LoginDate; false when it could not
-    // be stored.
-    bool RecordLogin(const QString &code);
-
 public slots:
     void RzBit_LoginClick();
     void RzBit_CancelClick();

@@ -145,7 +145,6 @@ TFrm_Frame::TFrm_Frame(QWidget *parent) : QFrame(parent)
     }
     bar->addStretch();
 
-    // At start the first group is active, the first two are closed and the third open.
     m_groups[0]->SetActive(true);
     m_groups[0]->SetOpen(false);
     m_groups[1]->SetOpen(false);

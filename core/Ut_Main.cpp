@@ -1,4 +1,5 @@
 #include "Ut_Main.h"
+#include "Operators.h"
 #include "Clock.h"
 #include "DM.h"
 #include "DialogUnit.h"
@@ -293,7 +294,7 @@ void TFrm_Main::NavigationClick(const QString &buttonName)
 
 void TFrm_Main::BannerClick(const QString &group, const QString &buttonName, const QString &right)
 {
-    // A banner button without its right stays visible but does nothing.
+    // Banners are drawn once for every operator, so the click is where the right is checked.
     if (!right.isEmpty() && !frm_DM->HasRight(right))
         return;
     Frm_Frame1->SetActiveGroup(group);
@@ -375,7 +376,7 @@ void TFrm_Main::closeEvent(QCloseEvent *event)
     CloseAllChildren();
     Timer1->stop();
     Frm_Frame1->BackupTimer()->stop();
-    frm_DM->WriteLog(QStringLiteral("操作员：") + CurUserCode + QStringLiteral(" 退出系统"));
+    operators::RecordExit(Db(), CurUserCode);
     frm_DM->CloseConnection();
     // Compaction of a large file takes seconds: only when it gains something, and with
     // a dialog that says what is happening.

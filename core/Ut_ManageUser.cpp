@@ -155,7 +155,8 @@ void TFrm_ManageUser::LoadRows(const QString &selectCode)
 {
     m_loading = true;
     try {
-        DBGridEh1->SetResult(Db().query(QStringLiteral("select * from D_UserManage order by IFSys desc, UserCode ")));
+        DBGridEh1->SetResult(
+            Db().query(QStringLiteral("select UserCode,UserName,Power,IFSys from D_UserManage order by IFSys desc, UserCode ")));
     } catch (const db::DbError &e) {
         Messages::Error(e.text());
     }
@@ -180,7 +181,7 @@ void TFrm_ManageUser::ShowRow()
     RowPower = DBGridEh1->Value(QStringLiteral("Power")).asString();
     DBEdit1->setText(DBGridEh1->Value(QStringLiteral("UserCode")).asString());
     DBEdit2->setText(DBGridEh1->Value(QStringLiteral("UserName")).asString());
-    // The administrator's code and rights cannot be changed; his name and password can.
+    // Someone must always be able to manage operators: "admin" keeps his code and rights.
     const bool admin = IsAdminRow();
     Check_box->setEnabled(hasRow && !admin);
     DBEdit1->setEnabled(hasRow && !admin);
@@ -288,12 +289,12 @@ void TFrm_ManageUser::RzBit_SaveClick()
         Messages::Warn(text);
     };
     const QString code = DBEdit1->text().trimmed();
-    if (code.isEmpty())
-        return refuse(QStringLiteral("操作员编号不能为空！"), DBEdit1);
-    if (DBEdit2->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("操作员名称不能为空！"), DBEdit2);
-    if (Ed_First->text() != Ed_Pass->text())
-        return refuse(QStringLiteral("两次输入的密码不一致，请在输入一次！"), Ed_First);
+    const operators::OperatorCheck check =
+        operators::CheckOperator(code, DBEdit2->text(), Ed_First->text(), Ed_Pass->text());
+    if (check.field != operators::OperatorCheck::None)
+        return refuse(check.message, check.field == operators::OperatorCheck::Code   ? DBEdit1
+                                     : check.field == operators::OperatorCheck::Name ? DBEdit2
+                                                                                     : Ed_First);
 
     const QString storedCode = m_state == State::Insert ? QString() : DBGridEh1->Value(QStringLiteral("UserCode")).asString();
     const QString name = DBEdit2->text();
@@ -313,8 +314,8 @@ void TFrm_ManageUser::RzBit_SaveClick()
         CurUserCode = code;
         CurUserName = name.trimmed();
         CurUserPower = power.trimmed();
-        if (newPassword)
-            CurUserPassword = password;
+        if (saved.storedPassword)
+            CurUserPassword = *saved.storedPassword;
     }
     m_state = State::Browse;
     LoadRows(code);

@@ -1,5 +1,6 @@
 #include "Ut_SysParaSet.h"
 #include "DM.h"
+#include "Parameters.h"
 #include "Messages.h"
 #include "Pictures.h"
 #include "Routines.h"
@@ -197,7 +198,7 @@ void TFrm_SysParaSet::LoadRow()
         IniRead(QStringLiteral("ParaSet"), QStringLiteral("IfInputPW"), QStringLiteral("0"), Tfrm_DM::ConfigFile())
         == QLatin1String("1"));
     UpdateEnabling();
-    // The row is in editing from the opening on, as the data-bound screen was.
+    // A shown row counts as changed: "保存" always writes what the screen shows.
     m_editing = !r.isEmpty();
     m_loading = false;
 }
@@ -217,44 +218,42 @@ void TFrm_SysParaSet::MarkEdited()
 
 void TFrm_SysParaSet::RzBitBtn1Click()
 {
-    auto refuse = [](const QString &text, QWidget *focus) {
-        Messages::Info(text);
+    parameters::Input in;
+    in.rowEdited = m_editing;
+    in.birthday = RzDBCheckBox2->isChecked();
+    in.keepDay = RzDBSpinEdit1->value();
+    in.balance = RzDBCheckBox3->isChecked();
+    in.lessMoney = RzDBEdit2->text();
+    in.remindWin = RzDBCheckBox4->isChecked();
+    in.costScore = RzDBCheckBox1->isChecked();
+    in.costStand = RzDBEdit1->text();
+    in.getScore = RzDBEdit4->text();
+    in.autoMoveUp = m_autoMoveUp;
+    in.lessZero = RzDBCheckBox5->isChecked();
+    in.modiMoney = RzDBCheckBox6->isChecked();
+    in.showChange = RzDBCheckBox7->isChecked();
+    in.unitName = RzDBEdit5->text();
+    in.printPicket = RzDBCheckBox8->isChecked();
+    in.printOperator = RzDBCheckBox9->isChecked();
+    in.footNote1 = RzDBEdit6->text();
+    in.footNote2 = RzDBEdit7->text();
+    in.footNote3 = RzDBEdit8->text();
+    in.printName = ComboValue(RzComb_Print);
+    in.inputPassword = RzChk_InputPW->isChecked();
+    const parameters::Result r = parameters::Save(Db(), in, Tfrm_DM::ConfigFile());
+    if (r.outcome.status == Outcome::Refused) {
+        Messages::Info(r.outcome.message);
+        QWidget *focus = r.field == parameters::Result::CostStand ? RzDBEdit1
+                         : r.field == parameters::Result::GetScore ? RzDBEdit4
+                                                                   : RzDBEdit2;
         focus->setFocus();
-    };
-    if (m_editing) {
-        const int costStand = RzDBEdit1->text().toInt();
-        const int getScore = RzDBEdit4->text().toInt();
-        const double lessMoney = RzDBEdit2->text().toDouble();
-        if (costStand < 0)
-            return refuse(QStringLiteral("商品消费积分，消费金额不能为负数！"), RzDBEdit1);
-        if (getScore < 0)
-            return refuse(QStringLiteral("奖励积分不能为负数！"), RzDBEdit4);
-        if (lessMoney < 0)
-            return refuse(QStringLiteral("余额提醒设置中，余额少于数不能为负数！"), RzDBEdit2);
-        auto yesNo = [](const QCheckBox *c) { return QVariant(c->isChecked() ? 1 : 0); };
-        // One statement, so the screen holds no transaction on the shared connection.
-        try {
-            Db().exec(QStringLiteral("update T_SysSet set IfUse_Birthday=?, KeepDay=?, IfUse_Balance=?, LessMoney=?, "
-                                     "IfUse_RemindWin=?, IfUse_CostSocre=?, CostStand=?, GetScore=?, "
-                                     "IfUse_AutoMoveUp=?, IfUse_LessZero=?, IfUse_ModiMoney=?, IfUse_Show=?, "
-                                     "UnitName=?, IfUse_PrintPicket=?, IfUse_Oper=?, FootNote1=?, FootNote2=?, "
-                                     "FootNote3=?, PrintName=?"),
-                      {yesNo(RzDBCheckBox2), RzDBSpinEdit1->value(), yesNo(RzDBCheckBox3), lessMoney,
-                       yesNo(RzDBCheckBox4), yesNo(RzDBCheckBox1), costStand, getScore, QVariant(m_autoMoveUp ? 1 : 0),
-                       yesNo(RzDBCheckBox5), yesNo(RzDBCheckBox6), yesNo(RzDBCheckBox7), RzDBEdit5->text(),
-                       yesNo(RzDBCheckBox8), yesNo(RzDBCheckBox9), RzDBEdit6->text(), RzDBEdit7->text(),
-                       RzDBEdit8->text(), ComboValue(RzComb_Print)});
-        } catch (const db::DbError &e) {
-            Messages::Error(QStringLiteral("系统参数保存失败：") + e.text());
-            return;
-        }
-        m_editing = false;
-    }
-    if (!IniWrite(QStringLiteral("ParaSet"), QStringLiteral("IfInputPW"),
-                  RzChk_InputPW->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), Tfrm_DM::ConfigFile())) {
-        Messages::Error(QStringLiteral("系统参数保存失败：无法写入配置文件config.ini！"));
         return;
     }
+    if (r.outcome.status == Outcome::Failed) {
+        Messages::Error(QStringLiteral("系统参数保存失败：") + r.outcome.message);
+        return;
+    }
+    m_editing = false;
     Messages::Info(QStringLiteral("系统参数设置成功！"));
 }
 

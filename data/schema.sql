@@ -18,7 +18,7 @@ CREATE TABLE T_MemberInfo (
     Spell         TEXT COLLATE NOCASE CHECK (length(Spell) <= 20),
     memberKind    INTEGER,
     CardLevel     TEXT COLLATE NOCASE CHECK (length(CardLevel) <= 4),
-    PassWord      TEXT COLLATE NOCASE CHECK (length(PassWord) <= 20),
+    PassWord      TEXT COLLATE NOCASE CHECK (length(PassWord) <= 128),
     CheapMode     TEXT COLLATE NOCASE CHECK (length(CheapMode) <= 4),
     memberScore   REAL DEFAULT 0,
     CurState      INTEGER,
@@ -327,4 +327,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 3;
+PRAGMA user_version = 5;

@@ -38,9 +38,10 @@ VALUES (1, 7, 1, 50, 1,
 
 -- ---- operators -----------------------------------------------------------------------
 
--- The administrator holds every right through IFSys; Power lists them all as well.
+-- The administrator holds every right through IFSys; Power lists them all as well. His
+-- first password is "admin", kept as its salted hash.
 INSERT INTO D_UserManage (UserCode, UserName, PassWord, Power, IFSys) VALUES
-    ('admin', '管理员', 'admin',
+    ('admin', '管理员', '$argon2id$v=19$m=16384,t=3,p=1$4IiU2pXThFJ8ktiEDMs5kw$RzGpXAJ95Dyf4pnpHdUAWITg5ytMEgl9fzvlM0brZvo',
      '$01;$02;$03;$04;$05;$06;$07;$08;$09;$10;$11;$12;$13;$14;$15;$16;$17;$18;$19;$20;$21;$22;$23;$30;',
      1);
 

@@ -43,7 +43,7 @@ ClearResult ClearData(db::Database &db, const ClearRequest &q)
     const QList<Step> steps = {
         {q.costInfo, QStringLiteral("会员消费记录"),
          [&] {
-             // Goods lines first, then the consumptions they belong to.
+             // Goods lines go first, so none is ever left without its consumption.
              const QVariantList b = bounds(q.costRange);
              books::CarryForward(db, books::Cleared::Consumptions, b[0].toString(), b[1].toString());
              db.exec(QStringLiteral("Delete from T_GoodsCostDetailInfo where costDate>=? and costDate<?"), b);

@@ -19,7 +19,7 @@ struct ClearRequest {
     DateRange costRange{};
     bool exGoods = false;       // score exchanges
     DateRange exRange{};
-    bool score = false;         // every member's score and cumulative amount to 0
+    bool score = false;         // members start again from no score and no cumulative amount
     bool goodsValues = false;   // goods kept, prices, stock and lowest discount to 0
     bool goods = false;         // every goods row
     bool log = false;           // operation-log lines

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DM.h"
 #include "core/Messages.h"
+#include "core/Parameters.h"
 #include "core/Pictures.h"
 #include "core/Routines.h"
 #include "core/WorkProgress.h"
@@ -231,13 +232,7 @@ void TFrm_BackUpRecover::FormShow()
 
 void TFrm_BackUpRecover::RzBit_BackUPClick()
 {
-    const QString ini = Tfrm_DM::ConfigFile();
-    if (RzChk_AutoBack->isChecked()) {
-        IniWrite(QStringLiteral("ParaSet"), QStringLiteral("IfAutoBack"), QStringLiteral("1"), ini);
-        IniWrite(QStringLiteral("ParaSet"), QStringLiteral("IfAutoback_Clock"), RzAuto_Clock->text(), ini);
-    } else {
-        IniWrite(QStringLiteral("ParaSet"), QStringLiteral("IfAutoBack"), QStringLiteral("0"), ini);
-    }
+    parameters::SaveAutoBackup(RzChk_AutoBack->isChecked(), RzAuto_Clock->text(), Tfrm_DM::ConfigFile());
     frm_DM->LoadAutoBackupSettings();
 
     db::MaintenanceResult r;

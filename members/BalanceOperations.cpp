@@ -1,4 +1,5 @@
 #include "BalanceOperations.h"
+#include "platform/crypto/PasswordHash.h"
 #include "CardOperations.h"
 #include "CardRules.h"
 #include "core/DM.h"
@@ -149,7 +150,7 @@ ConversionResult ConvertDiscountCard(db::Database &db, const CardConversion &c)
         QVariantList params{result.credit, score, int(result.kind), c.style};
         if (c.password) {
             sql += QStringLiteral(",PassWord=?");
-            params << *c.password;
+            params << crypto::HashPassword(c.password->trimmed());
         }
         db.exec(sql + QStringLiteral(" where CodeID=?"), params << c.card);
         db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,PayDate,UserMan) values(?,?,?,now(),?)"),
@@ -205,7 +206,7 @@ CorrectionResult CorrectRecharge(db::Database &db, const RechargeCorrection &c)
                 {oldCredit, credit, oldScore, score, cardId});
         books::RecordCard(db, cardId, count ? credit - oldCredit : money::SubtractCents(credit, oldCredit),
                           score - oldScore, oplog::Entry(books::kRechargeCorrection, {}, c.rowId));
-        // The level follows the card's current score after the correction.
+        // A corrected score may cross a band, so the level is looked at again.
         cards::ApplyLevelUpgrade(db, cardId, card.canUpgrade, card.level, card.score - oldScore + score);
         oplog::Write(db, QStringLiteral("会员卡：[") + cardId + QStringLiteral("] 修改充值金额：")
                              + money::FormatMoney(row.value(0, 1).asFloat()) + QStringLiteral("-->") + payText

@@ -1,4 +1,5 @@
 #include "CardOperations.h"
+#include "platform/crypto/PasswordHash.h"
 #include "CardRules.h"
 #include "core/DM.h"
 #include "core/Money.h"
@@ -56,7 +57,7 @@ Outcome SaveMember(db::Database &db, const MemberRecord &m)
         }
         if (m.password) {
             columns << QStringLiteral("PassWord");
-            values << *m.password;
+            values << crypto::HashPassword(m.password->trimmed());
         }
         if (!adding) {
             const db::Result before =
@@ -164,7 +165,7 @@ Outcome ChangeCardNumber(db::Database &db, const CardNumberChange &c)
             return Outcome::Refusal(QStringLiteral("此会员卡已经存在，请重新输入！"));
         const int changed =
             c.newPassword ? db.exec(QStringLiteral("Update T_MemberInfo set CodeID=?,PassWord=? where CodeID=?"),
-                                    {c.newCard, *c.newPassword, c.oldCard})
+                                    {c.newCard, crypto::HashPassword(c.newPassword->trimmed()), c.oldCard})
                           : db.exec(QStringLiteral("Update T_MemberInfo set CodeID=? where CodeID=?"), {c.newCard, c.oldCard});
         if (changed != 1)
             return Outcome::Refusal(QStringLiteral("会员卡：[") + c.oldCard + QStringLiteral("] 不存在！"));

@@ -1,6 +1,7 @@
 #include "CardRules.h"
 #include "core/Money.h"
 #include "core/OperationLog.h"
+#include "platform/crypto/PasswordHash.h"
 #include "platform/db/Database.h"
 
 #include <cmath>
@@ -33,6 +34,46 @@ double OpeningCredit(int costMoney, int cheapMoney, double pay)
 bool IsCountPayment(int pay, int costMoney)
 {
     return costMoney > 0 && pay % costMoney == 0;
+}
+
+QString CountPaymentRefusal(int costMoney, const QString &paymentText)
+{
+    const QString t = paymentText.trimmed();
+    bool ok = t.isEmpty();
+    const double pay = ok ? 0 : t.toDouble(&ok);
+    if (ok && std::isfinite(pay) && std::floor(pay) == pay && std::abs(pay) < 1e9 && IsCountPayment(int(pay), costMoney))
+        return {};
+    return QStringLiteral("你输入的金额必须是：") + QString::number(costMoney) + QStringLiteral(" 倍数或者0！");
+}
+
+QString TransferRefusal(const QString &source, const QString &target, bool all, double amount, double balance)
+{
+    if (source.trimmed() == target.trimmed())
+        return QStringLiteral("不能向自己卡上转帐!");
+    if (target.trimmed().isEmpty())
+        return QStringLiteral("请选择要转入的会员卡!");
+    if (!all && money::RoundCents(amount) > money::RoundCents(balance))
+        return QStringLiteral("转出的金额不能大于转出卡的当前剩余金额!");
+    return {};
+}
+
+QString NoCardRefusal(const QString &card, const QString &action)
+{
+    if (card.trimmed() != QLatin1String("0000"))
+        return {};
+    return QStringLiteral("0000为无卡会员,不能") + action + QStringLiteral("！");
+}
+
+bool OldPasswordMatches(const QString &stored, const QString &typed)
+{
+    return crypto::PasswordMatches(stored, typed);
+}
+
+QString PasswordConfirmRefusal(const QString &password, const QString &confirm)
+{
+    if (password.trimmed().isEmpty() || password.trimmed() == confirm.trimmed())
+        return {};
+    return QStringLiteral("两次输入的密码不一样，请重新输入!");
 }
 
 int PaymentScore(double pay, int costStand)

@@ -14,8 +14,8 @@ class Database;
 
 namespace cards {
 
-// The whole number at the start of a payment text: its digits before the first other
-// character ("150.50" -> 150, "" -> 0).
+// Recharges credit whole yuan: the digits a payment text starts with ("150.50" -> 150,
+// "" -> 0).
 int LeadingWholeNumber(const QString &text);
 
 // A style whose price (CostMoney) is 0 cannot credit anything; callers refuse it.
@@ -27,6 +27,21 @@ double RechargeCredit(int costMoney, int cheapMoney, int wholeYuan);
 double OpeningCredit(int costMoney, int cheapMoney, double pay);
 // A count card takes only whole multiples of its style's price (0 is one).
 bool IsCountPayment(int pay, int costMoney);
+// Why a payment typed for a count style of price `costMoney` is refused ("" when it is a
+// whole multiple; empty counts as 0).
+QString CountPaymentRefusal(int costMoney, const QString &paymentText);
+// Why a balance transfer is refused before the clerk is asked to confirm it ("" when it
+// may go on): to the card itself, without a target, or a part above the balance shown.
+QString TransferRefusal(const QString &source, const QString &target, bool all, double amount, double balance);
+// Why the member list refuses `action` ("修改", "删除", ...) on the member without a card
+// ("0000"); "" for any other card.
+QString NoCardRefusal(const QString &card, const QString &action);
+// Whether `typed` is the card's stored password (a hash, or the text an older file kept);
+// a card without a password takes an empty entry.
+bool OldPasswordMatches(const QString &stored, const QString &typed);
+// Why a new card password and its confirmation are refused ("" when they agree or none
+// was given); both are compared trimmed.
+QString PasswordConfirmRefusal(const QString &password, const QString &confirm);
 // Score points for money paid: pay / costStand rounded; none when costStand is not set.
 int PaymentScore(double pay, int costStand);
 

@@ -1,7 +1,5 @@
 #include "FormHelpers.h"
-#include "core/DM.h"
 #include "core/DialogUnit.h"
-#include "core/Messages.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,19 +26,6 @@ void UpperCaseSearch(QLineEdit *edit, std::function<void()> reread)
         }
         reread();
     });
-}
-
-bool WriteAtomically(const QString &failure, const std::function<void()> &writes)
-{
-    try {
-        db::Transaction tx(Db());
-        writes();
-        tx.commit();
-        return true;
-    } catch (const db::DbError &e) {
-        Messages::Error(failure + e.text());
-        return false;
-    }
 }
 
 } // namespace members

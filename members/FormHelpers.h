@@ -18,8 +18,4 @@ QLineEdit *ReadOnlyEdit(QWidget *parent, const char *name);
 // (upper-case) text.
 void UpperCaseSearch(QLineEdit *edit, std::function<void()> reread);
 
-// Runs the writes of one operator action as one transaction. A database error rolls
-// all of them back and is shown as "<failure><error text>"; returns whether they were stored.
-bool WriteAtomically(const QString &failure, const std::function<void()> &writes);
-
 } // namespace members

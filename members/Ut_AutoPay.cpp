@@ -1,4 +1,5 @@
 #include "Ut_AutoPay.h"
+#include "CardRules.h"
 #include "BalanceOperations.h"
 #include "FormHelpers.h"
 #include "Ut_BackMemberCode.h"
@@ -117,20 +118,15 @@ void TFrm_AutoPay::RzBit_OkClick()
 {
     const QString source = RzEd_CardID->text().trimmed();
     const QString target = RzEd_NewCard->text().trimmed();
-    if (source == target) {
-        Messages::Info(QStringLiteral("不能向自己卡上转帐!"));
-        return;
-    }
-    if (target.isEmpty()) {
-        Messages::Info(QStringLiteral("请选择要转入的会员卡!"));
-        return;
-    }
     const bool all = RzRad_All->isChecked();
     const QString amountText = RzEd_SwitchMoney->text().trimmed();
     const double amount = money::TextValue(amountText);
-    if (!all && amount > money::TextValue(RzEd_CardMoney->text())) {
-        RzEd_SwitchMoney->setFocus();
-        Messages::Info(QStringLiteral("转出的金额不能大于转出卡的当前剩余金额!"));
+    if (const QString why =
+            cards::TransferRefusal(source, target, all, amount, money::TextValue(RzEd_CardMoney->text()));
+        !why.isEmpty()) {
+        if (!target.isEmpty() && source != target)
+            RzEd_SwitchMoney->setFocus();
+        Messages::Info(why);
         return;
     }
     const QString question =

@@ -1,4 +1,5 @@
 #include "Ut_ChangeCard.h"
+#include "CardRules.h"
 #include "FormHelpers.h"
 #include "core/DM.h"
 #include "core/Messages.h"
@@ -114,7 +115,7 @@ void Tfrm_ChangeCard::RzBitBtn1Click()
         return;
     }
     if (!IsDiscountCard()) {
-        if (RzEd_OldPass->text() != OldPassword) {
+        if (!cards::OldPasswordMatches(OldPassword, RzEd_OldPass->text())) {
             RzEd_OldPass->setFocus();
             Messages::Info(QStringLiteral("原会员卡密码不正确，请重新输入！"));
             return;

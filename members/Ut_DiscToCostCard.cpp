@@ -1,5 +1,6 @@
 #include "Ut_DiscToCostCard.h"
 #include "BalanceOperations.h"
+#include "CardRules.h"
 #include "FormHelpers.h"
 #include "core/DM.h"
 #include "core/Messages.h"
@@ -84,10 +85,24 @@ void TFrm_DiscToCostCard::StyleChanged()
 
 void TFrm_DiscToCostCard::RzBit_SaveClick()
 {
+    // The count style's multiple is told before the passwords are compared.
+    db::Result style;
+    try {
+        style = Db().query(QStringLiteral("select CheapKind,CostMoney from D_CardCheapStyle where CheapID=?"),
+                           {ComboValue(RzComb_YH)});
+    } catch (const db::DbError &) {
+    }
+    if (!style.isEmpty() && style.value(0, 0).asString().trimmed() == QLatin1String("02")) {
+        const QString why = cards::CountPaymentRefusal(int(style.value(0, 1).asInt()), RzEd_Money->text());
+        if (!why.isEmpty()) {
+            Messages::Show(why, QStringLiteral("Kelvo会员管理"), Messages::Icon::None);
+            return;
+        }
+    }
     const QString password = RzEd_Pass->text().trimmed();
-    if (!password.isEmpty() && password != RzEd_PassOk->text().trimmed()) {
+    if (const QString why = cards::PasswordConfirmRefusal(password, RzEd_PassOk->text()); !why.isEmpty()) {
         RzEd_Pass->setFocus();
-        Messages::Warn(QStringLiteral("两次输入的密码不一样，请重新输入!"));
+        Messages::Warn(why);
         return;
     }
     const members::ConversionResult r = members::ConvertDiscountCard(

@@ -1,6 +1,5 @@
 #include "Ut_HYCardSet.h"
-#include "CardRules.h"
-#include "FormHelpers.h"
+#include "CardSettings.h"
 #include "core/DBGridEh.h"
 #include "core/DM.h"
 #include "core/Messages.h"
@@ -51,19 +50,39 @@ void Reread(DBGridEh *grid, const QString &sql, const QString &codeField, const 
             grid->SetCurrentRow(row);
 }
 
-// The uniqueness check of a new or changed code: refused with `taken` when a row has
-// it, with `invalid` when the check itself fails.
-bool CodeIsFree(QLineEdit *edit, const QString &sql, const QString &code, const QString &taken,
-                const QString &invalid)
-{
-    try {
-        return Db().query(sql, {code}).isEmpty() || refuse(edit, taken);
-    } catch (const db::DbError &) {
-        return refuse(edit, invalid);
-    }
-}
-
 } // namespace
+
+// A refusal as the warning on its edit, a failure as an error; true when stored.
+bool TFrm_HYCardSet::Shown(const cardsettings::Result &r, const QString &failure)
+{
+    if (r.stored())
+        return true;
+    if (r.outcome.status == Outcome::Failed) {
+        Messages::Error(failure + r.outcome.message);
+        return false;
+    }
+    QWidget *focus = nullptr;
+    switch (r.field) {
+    case cardsettings::Field::LevelId: focus = RzDBEdit1; break;
+    case cardsettings::Field::LevelName: focus = RzDBEdit2; break;
+    case cardsettings::Field::LevelRate: focus = RzDBEdit3; break;
+    case cardsettings::Field::LevelScoreUp: focus = RzDBEdit4; break;
+    case cardsettings::Field::LevelScoreDown: focus = RzDBEdit5; break;
+    case cardsettings::Field::StyleId: focus = RzDBEdit6; break;
+    case cardsettings::Field::StyleName: focus = RzDBEdit7; break;
+    case cardsettings::Field::StyleKind: focus = RzDBLookupComboBox1; break;
+    case cardsettings::Field::StyleCost: focus = RzDBEdit11; break;
+    case cardsettings::Field::StyleCredit:
+        focus = ComboValue(RzDBLookupComboBox1) == QLatin1String("02") ? RzDBEdit12 : RzDBEdit8;
+        break;
+    case cardsettings::Field::None: break;
+    }
+    if (!focus) {
+        Messages::Info(r.outcome.message);
+        return false;
+    }
+    return refuse(focus, r.outcome.message);
+}
 
 TFrm_HYCardSet::TFrm_HYCardSet(QWidget *parent) : TfrmDialog(parent)
 {
@@ -99,11 +118,11 @@ QGroupBox *TFrm_HYCardSet::BuildLevels()
     RzDBEdit1 = edit(box, "RzDBEdit1", 4);
     RzDBEdit2 = edit(box, "RzDBEdit2", 20);
     RzDBEdit3 = edit(box, "RzDBEdit3");
-    AttachNumeric(RzDBEdit3, 3, 2);
+    InstallKeyFilter(RzDBEdit3, 3, 2);
     RzDBEdit4 = edit(box, "RzDBEdit4", 8);
-    AttachNumeric(RzDBEdit4, 2, 0);
+    InstallKeyFilter(RzDBEdit4, 2, 0);
     RzDBEdit5 = edit(box, "RzDBEdit5", 8);
-    AttachNumeric(RzDBEdit5, 2, 0);
+    InstallKeyFilter(RzDBEdit5, 2, 0);
     g->addWidget(new QLabel(QStringLiteral("级别ID"), box), 0, 0);
     g->addWidget(RzDBEdit1, 0, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("级别名称"), box), 1, 0);
@@ -134,7 +153,7 @@ QGroupBox *TFrm_HYCardSet::BuildLevels()
     connect(RzBit_Save, &QPushButton::clicked, this, &TFrm_HYCardSet::RzBit_SaveClick);
     connect(RzBit_Cancel, &QPushButton::clicked, this, &TFrm_HYCardSet::RzBit_CancelClick);
     connect(RzBit_Delete, &QPushButton::clicked, this, &TFrm_HYCardSet::RzBit_DeleteClick);
-    // Typing into a browsed row starts editing it, as a data-bound edit does.
+    // Typing into a shown row starts editing it.
     for (QLineEdit *e : {RzDBEdit1, RzDBEdit2, RzDBEdit3, RzDBEdit4, RzDBEdit5})
         connect(e, &QLineEdit::textEdited, this, [this] {
             if (m_levelState == EditState::Browse)
@@ -185,7 +204,7 @@ QGroupBox *TFrm_HYCardSet::BuildStyles()
     auto *dl = new QHBoxLayout(deposit);
     dl->setContentsMargins(0, 0, 0, 0);
     RzDBEdit8 = edit(deposit, "RzDBEdit8", 7);
-    AttachNumeric(RzDBEdit8, 2, 0);
+    InstallKeyFilter(RzDBEdit8, 2, 0);
     auto *hundred = new QLabel(QStringLiteral("100"), deposit);
     hundred->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     dl->addWidget(new QLabel(QStringLiteral("交费"), deposit));
@@ -198,9 +217,9 @@ QGroupBox *TFrm_HYCardSet::BuildStyles()
     auto *cl = new QHBoxLayout(count);
     cl->setContentsMargins(0, 0, 0, 0);
     RzDBEdit11 = edit(count, "RzDBEdit11", 8);
-    AttachNumeric(RzDBEdit11, 2, 0);
+    InstallKeyFilter(RzDBEdit11, 2, 0);
     RzDBEdit12 = edit(count, "RzDBEdit12", 8);
-    AttachNumeric(RzDBEdit12, 2, 0);
+    InstallKeyFilter(RzDBEdit12, 2, 0);
     cl->addWidget(new QLabel(QStringLiteral("交费用"), count));
     cl->addWidget(RzDBEdit11);
     cl->addWidget(new QLabel(QStringLiteral("元 可消费"), count));
@@ -239,15 +258,6 @@ QGroupBox *TFrm_HYCardSet::BuildStyles()
             if (m_styleState == EditState::Browse)
                 RzBit_Edit2Click();
         });
-    // Both credit edits show the one CheapMoney column.
-    connect(RzDBEdit8, &QLineEdit::textChanged, RzDBEdit12, [this](const QString &t) {
-        if (RzDBEdit12->text() != t)
-            RzDBEdit12->setText(t);
-    });
-    connect(RzDBEdit12, &QLineEdit::textChanged, RzDBEdit8, [this](const QString &t) {
-        if (RzDBEdit8->text() != t)
-            RzDBEdit8->setText(t);
-    });
     return box;
 }
 
@@ -330,36 +340,11 @@ void TFrm_HYCardSet::RzBit_SaveClick()
 {
     if (m_levelState == EditState::Browse)
         return;
-    const QString id = RzDBEdit1->text().trimmed();
-    if (id.isEmpty())
-        return void(refuse(RzDBEdit1, QStringLiteral("会员卡ID不能为空！请输入...")));
-    if (RzDBEdit2->text().trimmed().isEmpty())
-        return void(refuse(RzDBEdit2, QStringLiteral("级别名称不能为空！请输入...")));
-    if (RzDBEdit3->text().trimmed().isEmpty())
-        return void(refuse(RzDBEdit3, QStringLiteral("折扣率不能为空！请输入...")));
-    if (RzDBEdit4->text().trimmed().isEmpty() || RzDBEdit5->text().trimmed().isEmpty())
-        return void(refuse(RzDBEdit4, QStringLiteral("积分区间不能为空！")));
-    const double up = RzDBEdit4->text().trimmed().toDouble();
-    const double down = RzDBEdit5->text().trimmed().toDouble();
-    if (up > down)
-        return void(refuse(RzDBEdit5, QStringLiteral("积分区间 \"上线积分\"不能比\"下线积分\"小！请修改...")));
-    if ((m_levelState == EditState::Insert || id != m_levelOrigId)
-        && !CodeIsFree(RzDBEdit1, QStringLiteral(" select ID from D_MemberLevel where ID=?"), id,
-                       QStringLiteral("你输入的会员卡ID已经存在，请再输入一个ID号！"),
-                       QStringLiteral("你输入的会员卡ID号不正确，请再输入一个ID号！")))
-        return;
-    const double rate = qBound(0.0, RzDBEdit3->text().trimmed().toDouble(), 1.0);
-    if (members::WriteAtomically(QStringLiteral("会员卡级别保存失败："), [&] {
-            if (m_levelState == EditState::Insert)
-                Db().exec(QStringLiteral("insert into D_MemberLevel(ID,UserName,rate,ScoreUp,ScoreDown,SysSet) "
-                                         "values(?,?,?,?,?,0)"),
-                          {id, RzDBEdit2->text(), rate, up, down});
-            else
-                Db().exec(QStringLiteral("update D_MemberLevel set ID=?,UserName=?,rate=?,ScoreUp=?,ScoreDown=?,SysSet=0 "
-                                         "where ID=?"),
-                          {id, RzDBEdit2->text(), rate, up, down, m_levelOrigId});
-        }))
-        ReadLevels(id);
+    const cardsettings::LevelInput level{m_levelState == EditState::Insert ? QString() : m_levelOrigId,
+                                         RzDBEdit1->text(), RzDBEdit2->text(), RzDBEdit3->text(),
+                                         RzDBEdit4->text(), RzDBEdit5->text()};
+    if (Shown(cardsettings::SaveLevel(Db(), level), QStringLiteral("会员卡级别保存失败：")))
+        ReadLevels(RzDBEdit1->text().trimmed());
 }
 
 void TFrm_HYCardSet::RzBit_CancelClick()
@@ -377,10 +362,8 @@ void TFrm_HYCardSet::RzBit_DeleteClick()
         return;
     if (!Messages::AskToDelete(QStringLiteral("你确定要删除此类型卡信息吗？"), this, Messages::Icon::Information))
         return;
-    const QString id = DBGridEh1->Value(QStringLiteral("ID")).asString();
-    if (members::WriteAtomically(QStringLiteral("会员卡级别删除失败："), [&] {
-            Db().exec(QStringLiteral("delete from D_MemberLevel where ID=?"), {id});
-        }))
+    if (Shown(cardsettings::DeleteLevel(Db(), DBGridEh1->Value(QStringLiteral("ID")).asString()),
+              QStringLiteral("会员卡级别删除失败：")))
         ReadLevels();
 }
 
@@ -415,7 +398,9 @@ void TFrm_HYCardSet::StyleRowChanged()
     }
     KindChanged();
     RzDBEdit11->setText(value("CostMoney"));
+    // Both pages show the one CheapMoney column; the page of the kind is saved.
     RzDBEdit8->setText(value("CheapMoney"));
+    RzDBEdit12->setText(value("CheapMoney"));
     ProtectStyle(StyleBuiltIn());
 }
 
@@ -472,40 +457,13 @@ void TFrm_HYCardSet::RzBit_save2Click()
 {
     if (m_styleState == EditState::Browse)
         return;
-    const QString id = RzDBEdit6->text().trimmed();
-    if (id.isEmpty())
-        return void(refuse(RzDBEdit6, QStringLiteral("优惠编号ID不能为空,且不能重复！")));
-    if (RzDBEdit7->text().trimmed().isEmpty())
-        return void(refuse(RzDBEdit7, QStringLiteral("优惠项目名称不能为空！")));
     const QString kind = ComboValue(RzDBLookupComboBox1);
-    if (kind.isEmpty())
-        return void(refuse(RzDBLookupComboBox1, QStringLiteral("请选择优惠种类！")));
-    if ((m_styleState == EditState::Insert || id != m_styleOrigId)
-        && !CodeIsFree(RzDBEdit6, QStringLiteral(" select CheapID from D_CardCheapStyle where CheapID=?"), id,
-                       QStringLiteral("你输入的优惠编号ID已经存在，请再输入一个ID号！"),
-                       QStringLiteral("你输入的优惠编号ID不正确，请再输入一个ID号！")))
-        return;
-    int costMoney = 100;
-    if (kind == QLatin1String("02")) {
-        costMoney = RzDBEdit11->text().trimmed().toInt();
-        // Recharges divide by the price of a block of uses.
-        if (!cards::StyleUsable(costMoney))
-            return void(refuse(RzDBEdit11, QStringLiteral("计次消费的交费金额不能为空或者为0！请输入...")));
-    }
-    const int cheapMoney = RzDBEdit8->text().trimmed().toInt();
-    const QString remark = cards::StyleRemark(kind, RzDBEdit8->text().trimmed(), RzDBEdit11->text().trimmed(),
-                                              RzDBEdit12->text().trimmed());
-    if (members::WriteAtomically(QStringLiteral("优惠方式保存失败："), [&] {
-            if (m_styleState == EditState::Insert)
-                Db().exec(QStringLiteral("insert into D_CardCheapStyle(CheapID,CheapKind,CheapName,CostMoney,CheapMoney,"
-                                         "ReMark,sysSet) values(?,?,?,?,?,?,0)"),
-                          {id, kind, RzDBEdit7->text(), costMoney, cheapMoney, remark});
-            else
-                Db().exec(QStringLiteral("update D_CardCheapStyle set CheapID=?,CheapKind=?,CheapName=?,CostMoney=?,"
-                                         "CheapMoney=?,ReMark=?,sysSet=0 where CheapID=?"),
-                          {id, kind, RzDBEdit7->text(), costMoney, cheapMoney, remark, m_styleOrigId});
-        }))
-        ReadStyles(id);
+    const cardsettings::StyleInput style{m_styleState == EditState::Insert ? QString() : m_styleOrigId,
+                                         RzDBEdit6->text(), RzDBEdit7->text(), kind,
+                                         (kind == QLatin1String("02") ? RzDBEdit12 : RzDBEdit8)->text(),
+                                         RzDBEdit11->text()};
+    if (Shown(cardsettings::SaveStyle(Db(), style), QStringLiteral("优惠方式保存失败：")))
+        ReadStyles(RzDBEdit6->text().trimmed());
 }
 
 void TFrm_HYCardSet::RzBit_Cancel2Click()
@@ -522,14 +480,15 @@ void TFrm_HYCardSet::RzBit_Delete2Click()
     if (DBGridEh2->CurrentRow() < 0 || StyleBuiltIn())
         return;
     const QString id = DBGridEh2->Value(QStringLiteral("CheapID")).asString();
-    if (QueryExists(ConnectionString, QStringLiteral("Select CheapMode from T_MemberInfo where CheapMode=?"), {id})) {
-        Messages::Info(QStringLiteral("会员卡中现在有此优惠方式不能删除！"));
-        return;
+    try {
+        if (cardsettings::StyleInUse(Db(), id)) {
+            Messages::Info(QStringLiteral("会员卡中现在有此优惠方式不能删除！"));
+            return;
+        }
+    } catch (const db::DbError &) {
     }
     if (!Messages::AskToDelete(QStringLiteral("你确定要删除此优惠信息吗？"), this, Messages::Icon::Information))
         return;
-    if (members::WriteAtomically(QStringLiteral("优惠方式删除失败："), [&] {
-            Db().exec(QStringLiteral("delete from D_CardCheapStyle where CheapID=?"), {id});
-        }))
+    if (Shown(cardsettings::DeleteStyle(Db(), id), QStringLiteral("优惠方式删除失败：")))
         ReadStyles();
 }

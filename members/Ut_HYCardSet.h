@@ -10,6 +10,9 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+namespace cardsettings {
+struct Result;
+}
 
 class TFrm_HYCardSet : public TfrmDialog {
     Q_OBJECT
@@ -78,6 +81,7 @@ private:
     void KindChanged();
     bool LevelBuiltIn() const;
     bool StyleBuiltIn() const;
+    bool Shown(const cardsettings::Result &r, const QString &failure);
 
     EditState m_levelState = EditState::Browse;
     EditState m_styleState = EditState::Browse;

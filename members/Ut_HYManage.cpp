@@ -44,9 +44,6 @@ const char *kListSql =
     "CDBL(IIF(memberKind=3,IIF(isnull(CurMoney),0,curMoney),format(IIF(isnull(CurMoney),0,curMoney),'0.00'))) as curMoney1  "
     "from T_MemberInfo a where 1=1 ";
 
-const QString kNoCard = QStringLiteral("0000");
-
-
 // The balance and cumulative-consumption columns hold money or, on a count card, uses.
 class MoneyOrUsesDelegate : public QStyledItemDelegate {
 public:
@@ -120,11 +117,11 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
         {QStringLiteral("mobile"), QStringLiteral("手机号"), 100},
         {QStringLiteral("cardKind"), QStringLiteral("会员卡类型"), 80},
         {QStringLiteral("CardLevel1"), QStringLiteral("会员卡级别"), 80},
-        {QStringLiteral("memberScore1"), QStringLiteral("会员积分"), 70, QStringLiteral("0"), GridColumn::NoFooter, right},
+        {QStringLiteral("memberScore1"), QStringLiteral("会员积分"), 70, {}, GridColumn::NoFooter, right},
         {QStringLiteral("hisSumMoney1"), QStringLiteral("累计消费"), 80, {}, GridColumn::NoFooter, right},
         {QStringLiteral("curMoney1"), QStringLiteral("卡内余额/次"), 80, {}, GridColumn::NoFooter, right},
     });
-    DBGridEh1->SetFooterCaption(QStringLiteral("合计"));
+    DBGridEh1->SetFooterCaption(QStringLiteral("合计"), QStringLiteral("CodeID"));
     DBGridEh1->View()->setItemDelegateForColumn(9, new MoneyOrUsesDelegate(this, QStringLiteral("hisSumMoney1"), this));
     DBGridEh1->View()->setItemDelegateForColumn(10, new MoneyOrUsesDelegate(this, QStringLiteral("curMoney1"), this));
     DBGridEh1->SetRowColour([](const db::Result &r, int row) {
@@ -265,16 +262,17 @@ QString TFrm_HYManage::Card() const
     return Text("CodeID");
 }
 
-bool TFrm_HYManage::IsNoCardMember(const QString &refusal)
+bool TFrm_HYManage::IsNoCardMember(const QString &action)
 {
-    if (Card() != kNoCard)
+    const QString refusal = cards::NoCardRefusal(Card(), action);
+    if (refusal.isEmpty())
         return false;
     Messages::Info(refusal);
     DBGridEh1->View()->setFocus();
     return true;
 }
 
-// Stored-value and count cards need their password; discount cards are never asked.
+// A discount card holds no money, so it has no password to ask.
 bool TFrm_HYManage::AskPassword()
 {
     if (Text("memberKind").toInt() == cards::DiscountCard)
@@ -307,7 +305,7 @@ void TFrm_HYManage::RZBit_ModiClick()
 {
     if (!frm_DM->HasRight(QStringLiteral("02")) || !HasCard())
         return;
-    if (IsNoCardMember(QStringLiteral("0000为无卡会员,不能修改！")))
+    if (IsNoCardMember(QStringLiteral("修改")))
         return;
     const QString card = Card();
     if (Text("memberKind").toInt() != cards::DiscountCard && !Text("Password").isEmpty() && !AskPassword())
@@ -322,7 +320,7 @@ void TFrm_HYManage::RZBit_ModiClick()
 
 void TFrm_HYManage::RzBit_DeleteClick()
 {
-    if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能删除！")))
+    if (!HasCard() || IsNoCardMember(QStringLiteral("删除")))
         return;
     if (!AskPassword())
         return;
@@ -349,7 +347,7 @@ void TFrm_HYManage::SetLossState(bool lost, const QString &question)
 
 void TFrm_HYManage::RzBit_RepLossClick()
 {
-    if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能挂失！")))
+    if (!HasCard() || IsNoCardMember(QStringLiteral("挂失")))
         return;
     const QString card = Card();
     SetLossState(true, QStringLiteral("你确定要挂失<卡号：") + card + QStringLiteral("   姓名：") + Text("memberName")
@@ -367,7 +365,7 @@ void TFrm_HYManage::RzBit_UndoRepLossClick()
 
 void TFrm_HYManage::RzBit_ChangeCardClick()
 {
-    if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能换卡！")))
+    if (!HasCard() || IsNoCardMember(QStringLiteral("换卡")))
         return;
     const QString oldCard = Card();
     const QString kind = Text("memberKind");
@@ -396,7 +394,7 @@ void TFrm_HYManage::RzBit_ChangeCardClick()
 
 void TFrm_HYManage::RzBit_ChangeMoneyClick()
 {
-    if (!HasCard() || IsNoCardMember(QStringLiteral("0000为无卡会员,不能转帐！")))
+    if (!HasCard() || IsNoCardMember(QStringLiteral("转帐")))
         return;
     const QString card = Card();
     const int row = DBGridEh1->CurrentRow();
@@ -418,7 +416,7 @@ void TFrm_HYManage::RzBit_InputMoneyClick()
         Messages::Info(QStringLiteral("会员卡为\"挂失\"与\"不可用\"状态,不能充值！"));
         return;
     }
-    if (IsNoCardMember(QStringLiteral("0000为无卡会员,不能充值！")))
+    if (IsNoCardMember(QStringLiteral("充值")))
         return;
     const QString card = Card();
     const QString kind = Text("memberKind");

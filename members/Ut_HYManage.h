@@ -69,7 +69,7 @@ private:
     bool HasCard() const;
     QString Card() const;
     QString Text(const char *field) const;
-    bool IsNoCardMember(const QString &refusal);
+    bool IsNoCardMember(const QString &action);
     bool AskPassword();
     void SetLossState(bool lost, const QString &question);
     bool m_shown = false;

@@ -2,6 +2,7 @@
 #include "CardOperations.h"
 #include "CardRules.h"
 #include "FormHelpers.h"
+#include "MemberForm.h"
 #include "Ut_BackMemberCode.h"
 #include "Ut_TakePhoto.h"
 #include "core/Clock.h"
@@ -51,6 +52,8 @@ QDateEdit *dateEdit(QWidget *parent, const char *name)
 }
 
 // The two card panels show the same fields; what is typed in one shows in the other.
+// Each copies the edit's text as it stands, so an edit that rewrites its own text cannot
+// set the two bouncing off each other.
 void mirror(QComboBox *a, QComboBox *b)
 {
     // Qt signals a change to "no item" even when there was none: compare first.
@@ -59,8 +62,8 @@ void mirror(QComboBox *a, QComboBox *b)
 }
 void mirror(QLineEdit *a, QLineEdit *b)
 {
-    QObject::connect(a, &QLineEdit::textChanged, b, [b](const QString &t) { if (b->text() != t) b->setText(t); });
-    QObject::connect(b, &QLineEdit::textChanged, a, [a](const QString &t) { if (a->text() != t) a->setText(t); });
+    QObject::connect(a, &QLineEdit::textChanged, b, [a, b] { if (b->text() != a->text()) b->setText(a->text()); });
+    QObject::connect(b, &QLineEdit::textChanged, a, [a, b] { if (a->text() != b->text()) a->setText(b->text()); });
 }
 void mirror(QCheckBox *a, QCheckBox *b)
 {
@@ -113,8 +116,8 @@ void TFrm_MemberAdd::BuildUi()
         g->setContentsMargins(0, 0, 0, 0);
         RzDBLookupComboBox2 = named(new QComboBox(RzPanel_Count), "RzDBLookupComboBox2");
         RzLab_DZ1 = named(new QLabel(RzPanel_Count), "RzLab_DZ1");
-        RzDBEdit3 = edit(RzPanel_Count, "RzDBEdit3");
-        AttachNumeric(RzDBEdit3, 2, 0);
+        RzDBEdit3 = edit(RzPanel_Count, "RzDBEdit3", 8);
+        InstallKeyFilter(RzDBEdit3, 2, 0);
         RzDBLookupComboBox3 = named(new QComboBox(RzPanel_Count), "RzDBLookupComboBox3");
         RzDBCheckBox1 = named(new QCheckBox(QStringLiteral("有效期限"), RzPanel_Count), "RzDBCheckBox1");
         RzDBDateTimePicker1 = dateEdit(RzPanel_Count, "RzDBDateTimePicker1");
@@ -143,7 +146,7 @@ void TFrm_MemberAdd::BuildUi()
         RzDBLookupComboBox4 = named(new QComboBox(RzPanel_Money), "RzDBLookupComboBox4");
         RzLab_DZ2 = named(new QLabel(RzPanel_Money), "RzLab_DZ2");
         RzDBEdit12 = edit(RzPanel_Money, "RzDBEdit12", 8);
-        AttachNumeric(RzDBEdit12, 2, 0);
+        InstallKeyFilter(RzDBEdit12, 2, 0);
         RzDBLookupComboBox5 = named(new QComboBox(RzPanel_Money), "RzDBLookupComboBox5");
         RzDBComb_YH = named(new QComboBox(RzPanel_Money), "RzDBComb_YH");
         RzLab_YH = named(new QLabel(RzPanel_Money), "RzLab_YH");
@@ -152,7 +155,7 @@ void TFrm_MemberAdd::BuildUi()
         RzEd_OkPassWord = edit(RzPanel_Money, "RzEd_OkPassWord", 20);
         RzEd_OkPassWord->setEchoMode(QLineEdit::Password);
         RzDBEd_Money = edit(RzPanel_Money, "RzDBEd_Money", 8);
-        AttachNumeric(RzDBEd_Money, 2, 0);
+        InstallKeyFilter(RzDBEd_Money, 2, 0);
         RzLabel_CostMoney = named(new QLabel(QStringLiteral("储值金额"), RzPanel_Money), "RzLabel_CostMoney");
         RzDBCheckBox3 = named(new QCheckBox(QStringLiteral("有效期限"), RzPanel_Money), "RzDBCheckBox3");
         RzDBDateTimePicker4 = dateEdit(RzPanel_Money, "RzDBDateTimePicker4");
@@ -372,6 +375,8 @@ void TFrm_MemberAdd::LoadMember()
     RzDBDateTimePicker4->setDate(date("CardVailDate"));
     RzDBCheckBox4->setChecked(r.value(0, QStringLiteral("CardIfUpGrade")).asBool());
     RzDBEdit13->setText(text("Remark"));
+    // The balance is shown, not typed: the 8 digits of an opening amount do not limit it.
+    RzDBEd_Money->setMaxLength(32767);
     RzDBEd_Money->setText(cards::MoneyOrUsesText(r.value(0, QStringLiteral("CurMoney")).asFloat(),
                                                  text("memberKind").toInt()));
     RzDBComboBox1->setCurrentIndex(text("sex").trimmed() == QStringLiteral("女") ? 1 : 0);
@@ -542,72 +547,68 @@ void TFrm_MemberAdd::RzBit_ClearClick()
     m_referrer.clear();
 }
 
+namespace {
+
+// Shows a refusal of the editor's checks as its kind asks and puts the focus on its field.
+void ShowRefusal(const members::MemberFormCheck &check, QWidget *focus)
+{
+    if (focus)
+        focus->setFocus();
+    switch (check.box) {
+    case members::MemberFormCheck::Warning: Messages::Warn(check.message); break;
+    case members::MemberFormCheck::CardWarning:
+        Messages::Show(check.message, QStringLiteral("警告"), Messages::Icon::Information);
+        break;
+    case members::MemberFormCheck::Notice: Messages::Info(check.message); break;
+    case members::MemberFormCheck::Plain:
+        Messages::Show(check.message, QStringLiteral("Kelvo会员管理"), Messages::Icon::None);
+        break;
+    }
+}
+
+} // namespace
+
 void TFrm_MemberAdd::RzBit_SaveClick()
 {
-    const QString card = RzDBEdit1->text().trimmed();
-    if (card.isEmpty()) {
-        RzDBEdit1->setFocus();
-        Messages::Show(QStringLiteral("会员卡号不能为空!"), QStringLiteral("警告"), Messages::Icon::Information);
-        return;
-    }
-    if (RzDBEdit2->text().trimmed().isEmpty()) {
-        RzDBEdit2->setFocus();
-        Messages::Warn(QStringLiteral("会员姓名不能为空!"));
-        return;
-    }
-    if (RzDBComb_YH->currentIndex() < 0) {
-        RzDBComb_YH->setFocus();
-        Messages::Warn(QStringLiteral("请选择优惠方式!"));
-        return;
-    }
-    const QString idCard = RzDBEdit8->text().trimmed();
-    if (!idCard.isEmpty()) {
-        const QString check = CheckIdCard(idCard);
-        if (check != QLatin1String("OK")) {
-            RzDBEdit8->setFocus();
-            Messages::Info(check);
-            return;
+    auto focusOf = [this](members::MemberFormCheck::Field f) -> QWidget * {
+        switch (f) {
+        case members::MemberFormCheck::Card: return RzDBEdit1;
+        case members::MemberFormCheck::Name: return RzDBEdit2;
+        case members::MemberFormCheck::Style: return RzDBComb_YH;
+        case members::MemberFormCheck::IdCard: return RzDBEdit8;
+        case members::MemberFormCheck::Password: return RzEd_PassWord;
+        case members::MemberFormCheck::Amount:
+        case members::MemberFormCheck::None: break;
         }
-        if (idCard != m_origIDCard
-            && QueryExists(ConnectionString, QStringLiteral("Select CodeID from T_MemberInfo where IDCard=?"), {idCard})
-            && Messages::Show(QStringLiteral("你输入的身份证号已经存在，是否继续添加?！"), QStringLiteral("警告"),
-                              Messages::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
-                   != QMessageBox::Yes)
-            return;
-    }
-    if (ComboValue(RzDBComb_YH).trimmed().isEmpty()) {
-        RzDBComb_YH->setFocus();
-        Messages::Warn(QStringLiteral("请选择\"优惠方式\"!"));
+        return nullptr;
+    };
+    const QString card = RzDBEdit1->text().trimmed();
+    const QString idCard = RzDBEdit8->text().trimmed();
+    if (const auto check = members::CheckMemberFields(card, RzDBEdit2->text(), RzDBComb_YH->currentIndex() >= 0, idCard);
+        !check.ok())
+        return ShowRefusal(check, focusOf(check.field));
+    if (!idCard.isEmpty() && idCard != m_origIDCard
+        && QueryExists(ConnectionString, QStringLiteral("Select CodeID from T_MemberInfo where IDCard=?"), {idCard})
+        && Messages::Show(QStringLiteral("你输入的身份证号已经存在，是否继续添加?！"), QStringLiteral("警告"),
+                          Messages::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
         return;
-    }
+    const bool adding = EditMode != 2;
+    if (ComboValue(RzDBComb_YH).trimmed().isEmpty())
+        return ShowRefusal(members::CheckMemberPayment(adding, QString(), {}, {}, cards::DiscountCard, {}, 0), RzDBComb_YH);
     if (card != m_origCodeID
         && QueryExists(ConnectionString, QStringLiteral("Select CodeID from T_MemberInfo where CodeID=?"), {card})) {
         Messages::Warn(QStringLiteral("你输入的会员卡号已经存在，请再输入一个！"));
         RzDBEdit1->setFocus();
         return;
     }
-    if (!RzEd_PassWord->text().isEmpty() && RzEd_PassWord->text() != RzEd_OkPassWord->text()) {
-        Messages::Warn(QStringLiteral("两次输入的密码不一样，请重新输入!"));
-        RzEd_PassWord->setFocus();
-        return;
-    }
-    if (EditMode != 2) {
-        if (RzDBEd_Money->text().trimmed().isEmpty())
-            RzDBEd_Money->setText(QStringLiteral("0"));
-        const int kind = Kind();
-        if (kind != cards::DiscountCard && !cards::StyleUsable(m_costMoney)) {
-            RzDBComb_YH->setFocus();
-            Messages::Warn(QStringLiteral("所选优惠方式的交费金额为0，无法计算卡内金额！请先在“会员卡类型设置”中修改该优惠方式。"));
-            return;
-        }
-        if (kind == cards::CountCard
-            && !cards::IsCountPayment(RzDBEd_Money->text().trimmed().toInt(), m_costMoney)) {
-            Messages::Show(QStringLiteral("你输入的金额必须是：") + QString::number(m_costMoney)
-                               + QStringLiteral(" 倍数或者0！"),
-                           QStringLiteral("Kelvo会员管理"), Messages::Icon::None);
-            return;
-        }
-    }
+    if (adding && RzDBEd_Money->text().trimmed().isEmpty())
+        RzDBEd_Money->setText(QStringLiteral("0"));
+    const cards::CardKind kind = cards::KindOf(QString::number(Kind())).value_or(cards::StoredValueCard);
+    if (const auto check = members::CheckMemberPayment(adding, ComboValue(RzDBComb_YH), RzEd_PassWord->text(),
+                                                       RzEd_OkPassWord->text(), kind, RzDBEd_Money->text(), m_costMoney);
+        !check.ok())
+        return ShowRefusal(check, focusOf(check.field));
     if (!Store(card))
         return;
     Saved = true;
@@ -622,19 +623,13 @@ bool TFrm_MemberAdd::Store(const QString &card)
     QString copiedPhoto;
     const QString picture = AppPath + QStringLiteral("Picture/");
     if (!RzEd_Photo->text().isEmpty()) {
-        const QFileInfo source(RzEd_Photo->text());
-        photo = card + (source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix());
-        const QString target = picture + photo;
-        QDir().mkpath(picture);
-        if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
-            QFile::remove(target);
-            if (!QFile::copy(source.absoluteFilePath(), target)) {
-                Messages::Error(QStringLiteral("会员信息保存失败，没有写入任何数据：照片文件复制失败：")
-                                + source.absoluteFilePath());
-                return false;
-            }
-            copiedPhoto = target;
+        const members::PhotoCopy copy = members::CopyLocalPhoto(RzEd_Photo->text(), picture, card);
+        if (!copy.ok) {
+            Messages::Error(QStringLiteral("会员信息保存失败，没有写入任何数据：") + copy.failure);
+            return false;
         }
+        photo = copy.fileName;
+        copiedPhoto = copy.copied;
     }
 
     members::MemberRecord m;
@@ -677,8 +672,6 @@ bool TFrm_MemberAdd::Store(const QString &card)
             QFile::remove(copiedPhoto);
         return false;
     }
-    // A replaced or cleared photograph is no longer referenced.
-    if (!m_origPhoto.isEmpty() && photo.compare(m_origPhoto, Qt::CaseInsensitive) != 0)
-        QFile::remove(picture + m_origPhoto);
+    members::RemoveReplacedPhoto(picture, m_origPhoto, photo);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "Ut_PutOutPassWord.h"
+#include "platform/crypto/PasswordHash.h"
 #include "core/Operators.h"
 #include "core/DM.h"
 #include "core/Messages.h"
@@ -61,7 +62,7 @@ void TFrm_PutOutPassWord::RzBit_okClick()
 {
     const QString entered = RzEd_PassWord->text().trimmed();
     const bool admin = CurUserCode == QLatin1String("admin") && operators::IsCurrentPassword(entered);
-    if (entered == CardPassword.trimmed() || admin) {
+    if (crypto::PasswordMatches(CardPassword, entered) || admin) {
         Accepted = true;
         accept();
         return;

@@ -156,9 +156,9 @@ void ShowOutcome(const PosOutcome &outcome)
         Messages::Info(outcome.message);
 }
 
-std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal)
+std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal, bool emptyIsOne)
 {
-    const double q = money::TextValue(edit->text());
+    const double q = emptyIsOne ? SaleRules::QuantityOrOne(edit->text()) : money::TextValue(edit->text());
     if (SaleRules::PositiveQuantity(q))
         return q;
     Messages::Info(refusal);

@@ -56,7 +56,7 @@ void ShowRows(DBGridEh *grid, const std::function<db::Result()> &read, bool toLa
 // Tells the clerk why an operation did not run: a refusal under "提示", a failure under "错误".
 void ShowOutcome(const PosOutcome &outcome);
 // The quantity typed into the edit when it is more than zero; otherwise shows `refusal`,
-// puts the focus back on the edit and gives nothing.
-std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal);
+// puts the focus back on the edit and gives nothing. With `emptyIsOne` an empty edit means 1.
+std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal, bool emptyIsOne = false);
 
 } // namespace PosUi

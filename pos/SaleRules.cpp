@@ -13,7 +13,7 @@ double MemberRate(const QString &rateText)
         return 1;
     bool ok = false;
     const double r = t.toDouble(&ok);
-    if (!ok || r <= 0 || r > 1)
+    if (!ok || !std::isfinite(r) || r < 0 || r > 1)
         return 1;
     return r;
 }
@@ -71,6 +71,39 @@ BalanceCashSplit SplitBalanceCash(double amount, double balance)
     s.cardPart = money::RoundCents(balance);
     s.cashPart = money::RoundCents(amount - balance);
     return s;
+}
+
+bool CardBlocked(const QString &state, bool expires, const QString &expiryDate, const QString &today)
+{
+    return state.trimmed() != QLatin1String("1") || (expires && expiryDate < today);
+}
+
+QString LowBalanceNotice(std::optional<cards::CardKind> kind, bool remind, double balance, double threshold)
+{
+    if (kind != cards::StoredValueCard || !remind || money::RoundCents(balance) >= money::RoundCents(threshold))
+        return {};
+    return QStringLiteral("你的卡内余额已经少于") + money::PlainNumber(threshold) + QStringLiteral("元,请充值!");
+}
+
+bool CashAllowed(double amountDue, double balance)
+{
+    return money::RoundCents(amountDue) >= money::RoundCents(balance);
+}
+
+double Change(double received, double due)
+{
+    return money::SubtractCents(money::RoundCents(received), money::RoundCents(due));
+}
+
+qint64 ExchangePointsChange(qint64 pointsPerPiece, qint64 newPieces, qint64 oldPieces)
+{
+    return pointsPerPiece * (newPieces - oldPieces);
+}
+
+double QuantityOrOne(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    return t.isEmpty() ? 1 : money::TextValue(t);
 }
 
 bool PositiveQuantity(double quantity)

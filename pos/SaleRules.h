@@ -10,8 +10,8 @@
 namespace SaleRules {
 
 // Member rate handed to the sale screen from the level's rate text: "不打" is no
-// discount; an empty or unreadable rate (a member without a valid level) also sells at
-// full price.
+// discount, "0.00" a level that pays nothing; an empty or unreadable rate (a member
+// without a valid level) sells at full price.
 double MemberRate(const QString &rateText);
 // Rate applied to a line: the member rate when the goods' lowest rate is 0 or below
 // the member rate, else the goods' lowest rate (a floor under the discount).
@@ -50,6 +50,20 @@ struct BalanceCashSplit {
 };
 BalanceCashSplit SplitBalanceCash(double amount, double balance);
 
+// A card the desk does not sell to: not in the normal state (1), or past its expiry date
+// when it has one (dates as "yyyy-MM-dd").
+bool CardBlocked(const QString &state, bool expires, const QString &expiryDate, const QString &today);
+// The low-balance notice of a stored-value card when the setting asks for it; "" when none.
+QString LowBalanceNotice(std::optional<cards::CardKind> kind, bool remind, double balance, double threshold);
+// Cash may be ticked only when the balance does not cover the amount due.
+bool CashAllowed(double amountDue, double balance);
+// Change for cash received against the amount due, to the cent (negative: too little).
+double Change(double received, double due);
+// Points a piece count change of an exchange line costs (negative: points given back).
+qint64 ExchangePointsChange(qint64 pointsPerPiece, qint64 newPieces, qint64 oldPieces);
+
+// A quantity typed into a cart's change edit: left empty it means one.
+double QuantityOrOne(const QString &typed);
 // A quantity of goods, uses or pieces as the clerk means it: more than zero.
 bool PositiveQuantity(double quantity);
 // Why `quantity` of goods with `stock` cannot be sold when selling below zero stock is

@@ -79,7 +79,11 @@ void TFrm_CostCardCount::RzBit_OkClick()
     }
     const CountUse::Result r = CountUse::Run(Db(), {CardCode, n, RzEd_ReMark->text()});
     if (!r.ok()) {
-        PosUi::ShowOutcome(r);
+        // Its failure, too, is told as a notice.
+        if (r.status == PosOutcome::Failed)
+            Messages::Info(r.message);
+        else
+            PosUi::ShowOutcome(r);
         if (r.status == PosOutcome::Refused)
             RzEd_Count->setFocus();
         return;

@@ -274,7 +274,7 @@ void TFrm_CostCardMoney::RzBit_modiClick()
 {
     if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
         return;
-    const std::optional<double> q = PosUi::PositiveQuantity(RzEd_GoodsCount, Checkout::kBadQuantity);
+    const std::optional<double> q = PosUi::PositiveQuantity(RzEd_GoodsCount, Checkout::kBadQuantity, true);
     if (!q)
         return;
     const QString goodsId = DBGridEh3->Value(QStringLiteral("GoodsID")).asString();
@@ -300,7 +300,7 @@ void TFrm_CostCardMoney::RzChk_XJJZClick()
         RzPanel_JZ->hide();
         return;
     }
-    if (TextValue(RzEd_PayMoney->text()) >= Balance) {
+    if (SaleRules::CashAllowed(TextValue(RzEd_PayMoney->text()), Balance)) {
         RzPanel_JZ->show();
         return;
     }

@@ -369,10 +369,8 @@ void TFrm_HYCost::LoadCard(const QString &code)
         RzEd_CardSum->setText(money::FormatMoney(his));
         RzLab_Money->setText(QStringLiteral("当前余额："));
         RzLabel6->setText(QStringLiteral("累计消费："));
-        if (kind == cards::StoredValueCard && SysSet.IfUse_Balance == QLatin1String("1")
-            && money::RoundCents(m_balance) < money::RoundCents(SysSet.LessMoney))
-            RzMemo_Less->setPlainText(QStringLiteral("你的卡内余额已经少于") + money::PlainNumber(SysSet.LessMoney)
-                                      + QStringLiteral("元,请充值!"));
+        RzMemo_Less->setPlainText(
+            SaleRules::LowBalanceNotice(kind, SysSet.IfUse_Balance == QLatin1String("1"), m_balance, SysSet.LessMoney));
     } else {
         RzEd_CardMoney->setText(QString::number(m_balance, 'f', 0));
         RzEd_CardSum->setText(QString::number(his, 'f', 0));
@@ -382,8 +380,8 @@ void TFrm_HYCost::LoadCard(const QString &code)
     }
 
     const QString today = Clock::now().toString(QStringLiteral("yyyy-MM-dd"));
-    m_blocked = f("CurState").asString().trimmed() != QLatin1String("1")
-             || (f("CardVailFlag").asBool() && f("cardVaildDate").asString() < today);
+    m_blocked = SaleRules::CardBlocked(f("CurState").asString(), f("CardVailFlag").asBool(),
+                                       f("cardVaildDate").asString(), today);
     if (m_blocked) {
         RzBit_Add->setEnabled(false);
         RzBit_ExitGoods->setEnabled(false);

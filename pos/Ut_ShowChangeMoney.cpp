@@ -91,9 +91,10 @@ void TFrm_ShowChangeMoney::Recalculate()
 {
     using money::TextValue;
     const double due = money::TextValue(RzEd_YS->text());
-    const double change = Notebook1->currentIndex() == 0
-                        ? money::TextValue(RzEd_SS->text()) - due
-                        : money::TextValue(RzEd_XJMoney->text()) + money::TextValue(RzEd_CZKMoney->text()) - due;
+    const double received = Notebook1->currentIndex() == 0
+                          ? money::TextValue(RzEd_SS->text())
+                          : money::TextValue(RzEd_XJMoney->text()) + money::TextValue(RzEd_CZKMoney->text());
+    const double change = SaleRules::Change(received, due);
     RzEd_ZL->setText(money::FormatMoney(change));
 }
 

@@ -202,12 +202,12 @@ void TFrm_SocreExGoods::RzBit_ModiClick()
 {
     if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
         return;
-    const std::optional<double> pieces = PosUi::PositiveQuantity(Lab_ExCount, Exchange::kBadPieces);
+    const std::optional<double> pieces = PosUi::PositiveQuantity(Lab_ExCount, Exchange::kBadPieces, true);
     if (!pieces)
         return;
     const qint64 n = qint64(*pieces);
     const qint64 one = qint64(DBGridEh3->Value(QStringLiteral("OneScore")).asFloat());
-    const qint64 d = one * (n - qint64(DBGridEh3->Value(QStringLiteral("ExCount")).asFloat()));
+    const qint64 d = SaleRules::ExchangePointsChange(one, n, qint64(DBGridEh3->Value(QStringLiteral("ExCount")).asFloat()));
     if (m_available < d) {
         Messages::Info(Exchange::kNotEnough);
         return;

@@ -53,8 +53,8 @@ private:
     double ListScore() const;   // points of the exchange list
     void EmptyList();
 
-    qint64 m_score = 0;       // S
-    qint64 m_available = 0;   // S minus the list
+    qint64 m_score = 0;       // the member's spendable score
+    qint64 m_available = 0;   // what the listed pieces leave of it
     bool m_started = false;
 
 };

@@ -10,8 +10,8 @@ namespace reminders {
 
 enum Mode { Once = 1, Weekly = 2, Monthly = 3, Yearly = 4 };
 
-// The two texts stored with a reminder: TipOffDate, the form the due rule matches, and
-// TipOffDate_Intro, the form the staff read.
+// A recurrence is kept twice: compact for the due test to match, and as a sentence for
+// the staff.
 struct Recurrence {
     int mode = Once;
     QString date;
@@ -37,8 +37,8 @@ struct DueTexts {
 };
 DueTexts DueTextsOn(const QDate &day);
 
-// Whether a reminder is due on the day. A monthly day the month lacks never comes, a
-// yearly 2-29 only in leap years; the contact state plays no part.
+// Whether a reminder is due on the day. Days are never moved to fit a shorter month:
+// a 31st skips the short months and 2-29 waits for a leap year.
 bool IsDueOn(int mode, const QString &tipOffDate, const QDate &day);
 
 // The birthday's anniversary in the year. A 29 February birthday falls on 1 March in

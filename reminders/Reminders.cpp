@@ -9,7 +9,7 @@ namespace reminders {
 
 namespace {
 
-// A reminder whose member no longer exists is never listed.
+// Reminders of deleted members are left out rather than shown without a name.
 const char *kReminderSelect =
     "select a.ID, a.CardID,a.TipOFFMode,(select TipStyle  from D_TipOffStyle c where c.ID=a.TipOFFMode) as TipStyle ,"
     "a.TipOffDate,a.TipOffContent,a.TipOffState,IIf(a.TipOffState=1,'未联系','已联系') as TipOffState1,"

@@ -12,7 +12,7 @@ namespace db {
 class Database;
 }
 
-// The six texts a report screen hands to the field settings dialog.
+// What the field settings dialog needs to know of the report it edits.
 struct ReportDefinition {
     QString ReportKey;
     QString FromText;

@@ -17,7 +17,6 @@ struct Entry {
     const char *hint;
     const char *screen;
 };
-// Three, one and three buttons in three rows.
 const Entry kEntries[3][3] = {
     {{"RzBmpButton1", "会员基本信息", "会员基本信息的统计报表", "TFrm_ReportMemberInfo"},
      {"RzBmpButton2", "会员消费信息", "会员消费的统计报表", "TFrm_ReportSpendInfo"},

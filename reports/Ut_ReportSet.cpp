@@ -268,7 +268,10 @@ void TFrm_ReportSet::RzBit_GoRightClick()
     PostSelectedRow();
     if (DBGridEh3->RowCount() == 0 || DBGridEh3->CurrentRow() < 0)
         return;
-    RunSql(&Db(), QStringLiteral("Update T_PrintSet set ifPrint=1 where ID=?"), {DBGridEh3->Value(QStringLiteral("ID")).asInt()});
+    try {
+        SetColumnPrinted(Db(), DBGridEh3->Value(QStringLiteral("ID")).asInt(), true);
+    } catch (const db::DbError &) {
+    }
     LoadFieldLists();
 }
 
@@ -278,8 +281,10 @@ void TFrm_ReportSet::RzBit_GoLeftClick()
     const int row = DBGridEh2->currentRow();
     if (DBGridEh2->rowCount() == 0 || row < 0)
         return;
-    RunSql(&Db(), QStringLiteral("Update T_PrintSet set ifPrint=0 where ID=?"),
-           {DBGridEh2->item(row, NameColumn)->data(Qt::UserRole).toLongLong()});
+    try {
+        SetColumnPrinted(Db(), DBGridEh2->item(row, NameColumn)->data(Qt::UserRole).toLongLong(), false);
+    } catch (const db::DbError &) {
+    }
     LoadFieldLists();
 }
 

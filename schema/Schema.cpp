@@ -1,5 +1,8 @@
 #include "Schema.h"
 #include "books/Books.h"
+#include "platform/crypto/PasswordHash.h"
+
+#include <QRegularExpression>
 
 #include <QStringList>
 #include <iterator>
@@ -40,6 +43,69 @@ void OpenTheLedger(db::Database &d)
     books::OpenBooks(d);
 }
 
+// Widest stored password: an Argon2id hash with its parameters and salt.
+constexpr int kPasswordWidth = 128;
+
+void WidenPasswordColumn(db::Database &d)
+{
+    if (d.dialect() == db::Dialect::Postgres) {
+        d.execScript(QStringLiteral("ALTER TABLE T_MemberInfo DROP CONSTRAINT IF EXISTS t_memberinfo_password_check;"
+                                    "ALTER TABLE T_MemberInfo ADD CONSTRAINT t_memberinfo_password_check"
+                                    " CHECK (length(PassWord) <= %1);").arg(kPasswordWidth));
+        return;
+    }
+    // SQLite cannot alter a CHECK: the table is rebuilt with the wider one, rows and
+    // indexes as they were.
+    const db::Result r = d.queryNative(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name='T_MemberInfo'"));
+    const QString sql = r.isEmpty() ? QString() : r.value(0, 0).asString();
+    static const QRegularExpression narrow(QStringLiteral("length\\(\\s*PassWord\\s*\\)\\s*<=\\s*(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = narrow.match(sql);
+    if (!m.hasMatch() || m.captured(1).toInt() >= kPasswordWidth)
+        return;
+    static const QRegularExpression name(QStringLiteral("^(\\s*CREATE\\s+TABLE\\s+)\"?T_MemberInfo\"?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString wide = sql;
+    wide.replace(narrow, QStringLiteral("length(PassWord) <= %1").arg(kPasswordWidth));
+    wide.replace(name, QStringLiteral("\\1T_MemberInfo_wide"));
+    const db::Result indexes = d.queryNative(QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE tbl_name='T_MemberInfo' AND type IN ('index','trigger') AND sql IS NOT NULL"));
+    QString script = wide + QStringLiteral(";INSERT INTO T_MemberInfo_wide SELECT * FROM T_MemberInfo;"
+                                           "DROP TABLE T_MemberInfo;ALTER TABLE T_MemberInfo_wide RENAME TO T_MemberInfo;");
+    for (int i = 0; i < indexes.rowCount(); ++i)
+        script += indexes.value(i, 0).asString() + QLatin1Char(';');
+    d.execScript(script);
+}
+
+// Every password an older file kept as text becomes its salted hash.
+void HashStoredPasswords(db::Database &d)
+{
+    const struct {
+        const char *select, *update;
+    } tables[] = {
+        {"select ID,PassWord from T_MemberInfo where PassWord<>''", "update T_MemberInfo set PassWord=? where ID=?"},
+        {"select UserCode,PassWord from D_UserManage where PassWord<>''",
+         "update D_UserManage set PassWord=? where UserCode=?"},
+    };
+    for (const auto &t : tables) {
+        const db::Result r = d.query(QString::fromLatin1(t.select));
+        for (int row = 0; row < r.rowCount(); ++row) {
+            const QString stored = r.value(row, 1).asString();
+            if (crypto::IsPasswordHash(stored))
+                continue;
+            d.exec(QString::fromLatin1(t.update), {crypto::HashPassword(stored.trimmed()), r.value(row, 0).raw()});
+        }
+    }
+}
+
+// Version 5: operator and card passwords kept as salted hashes, in a column wide enough.
+void HashThePasswords(db::Database &d)
+{
+    WidenPasswordColumn(d);
+    HashStoredPasswords(d);
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -50,6 +116,7 @@ struct Step {
 constexpr Step kSteps[] = {
     {2, ReturnsNameTheirSale},
     {3, OpenTheLedger},
+    {5, HashThePasswords},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 

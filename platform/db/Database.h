@@ -195,8 +195,8 @@ private:
     bool m_done = false;
 };
 
-// A connection string names an open Database. The program keeps one connection for
-// the run; screens and routines reach it through the string, as the original did.
+// A connection string names an open Database: one connection serves the run, and
+// screens and routines reach it by that name instead of opening the file again.
 void registerConnection(const QString &connectionString, Database *db);
 void unregisterConnection(const QString &connectionString);
 Database *connectionFor(const QString &connectionString);   // nullptr when unknown

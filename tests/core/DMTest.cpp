@@ -3,6 +3,7 @@
 #include "books/Books.h"
 #include "schema/Schema.h"
 #include "support/TestEnv.h"
+#include "core/Operators.h"
 #include "core/Routines.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ TEST_F(DMTest, ANewerFileIsRefusedAtStartUpNamingBothVersions)
     const QByteArray before = f.readAll();
     f.close();
     EXPECT_FALSE(OpenDataModule(appPath()));
-    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("版本为 99")) && messages.lastText().contains(QStringLiteral("版本 3")))
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("版本为 99")) && messages.lastText().contains(QStringLiteral("版本 5")))
         << messages.lastText().toStdString();
     EXPECT_EQ(frm_DM, nullptr);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -194,8 +195,8 @@ TEST_F(DMServerVersionTest, ANewerOrTooOldServerDatabaseIsRefused)
         int version;
         QString says;
     } cases[] = {
-        {99, QStringLiteral("版本为 99，比本程序能使用的版本 3 新")},
-        {2, QStringLiteral("服务器上的数据库版本为 2，本程序的版本为 3")},
+        {99, QStringLiteral("版本为 99，比本程序能使用的版本 5 新")},
+        {2, QStringLiteral("服务器上的数据库版本为 2，本程序的版本为 5")},
     };
     for (const auto &c : cases) {
         db().execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(c.version));
@@ -253,6 +254,48 @@ TEST_F(DMTest, ControlCharactersAreRefusedAtTheDatabase)
     const QString memo = QStringLiteral("第一行\r\n第二行\t完");
     db().exec(QStringLiteral("update T_MemberInfo set RemarkInfo=? where CodeID='0000'"), {memo});
     EXPECT_EQ(Scalar(QStringLiteral("select RemarkInfo from T_MemberInfo where CodeID='0000'")), memo);
+}
+
+TEST_F(DMTest, AnUnreadableSettingsTableIsToldAndTheProgramGoesOn)
+{
+    IniWrite("ParaSet", "IfInputPW", "1", appPath() + "config.ini");
+    db().execScript(QStringLiteral("DROP TABLE T_SysSet;"));
+    messages.clear();
+    ASSERT_NO_THROW(Restart());
+    ASSERT_NE(frm_DM, nullptr);
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().caption, QStringLiteral("错误"));
+    EXPECT_EQ(SysSet.CostStand, 0);
+    EXPECT_EQ(SysSet.IfInputPW, "1");
+    EXPECT_EQ(SysSet.IfAutoback_Clock, "12");
+}
+
+// A version-3 file kept its passwords as text in a 20-character column; at open they
+// become salted hashes in a column that holds one, and the same passwords still sign in.
+TEST_F(DMTest, TheUpgradeHashesStoredPasswords)
+{
+    db().exec(QStringLiteral("update D_UserManage set PassWord='admin' where UserCode='admin'"));
+    db().exec(QStringLiteral("insert into D_UserManage(UserCode,UserName,PassWord,Power) values('op1','甲',' pw ','')"));
+    db().exec(QStringLiteral("insert into T_MemberInfo(CodeID,memberName,memberKind,PassWord) values('1001','张',2,'8888')"));
+    const QString ledgerRows = Scalar(QStringLiteral("select count(*) from T_Ledger"));
+    db().execScript(QStringLiteral(
+        "PRAGMA writable_schema=ON;"
+        "UPDATE sqlite_master SET sql=replace(sql,'length(PassWord) <= 128','length(PassWord) <= 20')"
+        " WHERE type='table' AND name='T_MemberInfo';"
+        "PRAGMA writable_schema=OFF; PRAGMA user_version = 3;"));
+    Restart();
+    EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
+    EXPECT_TRUE(IsHashOf(Scalar(QStringLiteral("select PassWord from D_UserManage where UserCode='admin'")), "admin"));
+    EXPECT_TRUE(IsHashOf(Scalar(QStringLiteral("select PassWord from D_UserManage where UserCode='op1'")), "pw"));
+    EXPECT_TRUE(IsHashOf(Scalar(QStringLiteral("select PassWord from T_MemberInfo where CodeID='1001'")), "8888"));
+    EXPECT_EQ(Scalar(QStringLiteral("select PassWord from T_MemberInfo where CodeID='0000'")), QString());
+    EXPECT_TRUE(db().queryNative(QStringLiteral("select sql from sqlite_master where name='T_MemberInfo'"))
+                    .value(0, 0).asString().contains(QStringLiteral("length(PassWord) <= 128")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from T_Ledger")), ledgerRows) << "the books are not opened twice";
+    EXPECT_EQ(db().queryNative(QStringLiteral("PRAGMA integrity_check")).value(0, 0).asString(), QStringLiteral("ok"));
+    EXPECT_EQ(operators::CheckSignIn(db(), "admin", "admin").status, operators::SignIn::SignedIn);
+    EXPECT_EQ(operators::CheckSignIn(db(), "op1", "pw").status, operators::SignIn::SignedIn);
+    EXPECT_EQ(operators::CheckSignIn(db(), "op1", "PW").status, operators::SignIn::WrongPassword);
 }
 
 // config.ini names a PostgreSQL server; the password stays out of it.

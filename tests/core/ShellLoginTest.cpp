@@ -1,6 +1,7 @@
 // The login dialog: globals, shift records, wrong passwords, cancel rules.
 
 #include "support/TestEnv.h"
+#include "core/Operators.h"
 #include "core/Clock.h"
 #include "core/Login.h"
 #include "core/Routines.h"
@@ -58,7 +59,7 @@ TEST_F(ShellLoginTest, SuccessfulLoginFillsGlobalsAndWritesLog)
 
     EXPECT_EQ(CurUserCode, "op1");
     EXPECT_EQ(CurUserName, "小王");
-    EXPECT_EQ(CurUserPassword, "secret");
+    EXPECT_TRUE(operators::IsCurrentPassword("secret"));
     EXPECT_EQ(CurUserPower, "$01;$08;");
     EXPECT_EQ(CurUserIsSys, "0");
     EXPECT_TRUE(LoggedIn);

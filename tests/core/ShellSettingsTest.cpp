@@ -80,7 +80,7 @@ TEST_F(ShellOperatorsTest, RightsListAndPowerStringOrder)
     Add("op1", "小王", "pw", {"30", "01", "08"});   // ticked out of order
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
     EXPECT_EQ(Stored("op1", "Power"), "$01;$08;$30;");
-    EXPECT_EQ(Stored("op1", "PassWord"), "pw");
+    EXPECT_TRUE(IsHashOf(Stored("op1", "PassWord"), "pw"));
     EXPECT_EQ(Stored("op1", "IFSys"), "0");
     EXPECT_EQ(screen->CurrentState(), TFrm_ManageUser::State::Browse);
     EXPECT_EQ(rightsApplied, 1);
@@ -143,11 +143,11 @@ TEST_F(ShellOperatorsTest, EditingKeepsPasswordUnlessTyped)
     Type("DBEdit2", "王五");
     Button("RzBit_Save")->click();
     EXPECT_EQ(Stored("op1", "UserName"), "王五");
-    EXPECT_EQ(Stored("op1", "PassWord"), "first");
+    EXPECT_TRUE(IsHashOf(Stored("op1", "PassWord"), "first"));
     Type("Ed_First", "second");
     Type("Ed_Pass", "second");
     Button("RzBit_Save")->click();
-    EXPECT_EQ(Stored("op1", "PassWord"), "second");
+    EXPECT_TRUE(IsHashOf(Stored("op1", "PassWord"), "second"));
 }
 
 TEST_F(ShellOperatorsTest, QuotesAreStoredAsTyped)
@@ -155,7 +155,7 @@ TEST_F(ShellOperatorsTest, QuotesAreStoredAsTyped)
     Add("o'k", "O'Neil 小'王", "p'w", {"12"});
     ASSERT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
     EXPECT_EQ(Stored("o'k", "UserName"), "O'Neil 小'王");
-    EXPECT_EQ(Stored("o'k", "PassWord"), "p'w");
+    EXPECT_TRUE(IsHashOf(Stored("o'k", "PassWord"), "p'w"));
     EXPECT_EQ(Stored("o'k", "Power"), "$12;");
 }
 
@@ -189,7 +189,8 @@ TEST_F(ShellOperatorsTest, AdministratorIsProtected)
     Button("RzBit_Save")->click();
     EXPECT_EQ(Stored("admin", "UserName"), "老板");
     EXPECT_EQ(CurUserName, "老板");
-    EXPECT_EQ(CurUserPassword, "new");
+    EXPECT_TRUE(IsHashOf(CurUserPassword, "new"));
+    EXPECT_TRUE(IsHashOf(Stored("admin", "PassWord"), "new"));
 }
 
 TEST_F(ShellOperatorsTest, DeleteAsksFirst)
@@ -211,7 +212,6 @@ class ShellPasswordTest : public KelvoTest {};
 TEST_F(ShellPasswordTest, ChangeRules)
 {
     LoginAs("admin");
-    CurUserPassword = "admin";
     struct Case {
         const char *old, *fresh, *confirm;
         int answer;
@@ -237,7 +237,11 @@ TEST_F(ShellPasswordTest, ChangeRules)
         Find<QLineEdit>(&dialog, "RzEd_NewPassOk")->setText(c.confirm);
         Find<QPushButton>(&dialog, "RzBit_OK")->click();
         EXPECT_EQ(messages.lastText(), c.message) << c.old << "/" << c.fresh;
-        EXPECT_EQ(Scalar("select PassWord from D_UserManage where UserCode='admin'"), c.stored) << c.message;
+        const QString stored = Scalar("select PassWord from D_UserManage where UserCode='admin'");
+        if (*c.stored)
+            EXPECT_TRUE(IsHashOf(stored, c.stored)) << c.message;
+        else
+            EXPECT_EQ(stored, "") << c.message;
         EXPECT_EQ(dialog.result() == QDialog::Accepted, QString(c.message) == "密码修改成功！");
     }
 }

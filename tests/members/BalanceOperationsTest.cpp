@@ -116,7 +116,7 @@ TEST_F(BalanceOperationsTest, ConversionCases)
         }
         EXPECT_DOUBLE_EQ(Number("select PutMoney from T_CardPutMoney where CardID='1001'"), c.putMoney);
         EXPECT_EQ(Scalar("select CheapMode from T_MemberInfo where CodeID='1001'"), c.style);
-        EXPECT_EQ(Scalar("select PassWord from T_MemberInfo where CodeID='1001'"), "new");
+        EXPECT_TRUE(IsHashOf(Scalar("select PassWord from T_MemberInfo where CodeID='1001'"), "new"));
         EXPECT_EQ(Number("select memberScore from T_MemberInfo where CodeID='1001'"),
                   4 + QString(c.payment).toInt() / 10);
         EXPECT_TRUE(Logged(QString::fromUtf8(c.log)));

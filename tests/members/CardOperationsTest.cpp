@@ -239,7 +239,7 @@ TEST_F(CardOperationsTest, ChangeCardNumberCarriesTheHistory)
         EXPECT_EQ(Count(table, "1001"), 0) << table;
     }
     EXPECT_EQ(Count("T_TipOffSet", "1001"), 1);
-    EXPECT_EQ(Scalar("select PassWord from T_MemberInfo where CodeID='2001'"), "new");
+    EXPECT_TRUE(IsHashOf(Scalar("select PassWord from T_MemberInfo where CodeID='2001'"), "new"));
     EXPECT_TRUE(Logged("会员:张三换卡,卡号由：[1001] 换成 [2001]"));
 }
 

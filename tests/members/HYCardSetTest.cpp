@@ -180,3 +180,51 @@ TEST_F(HYCardSetTest, UpgradeRuleFollowsTheBand)
     EXPECT_EQ(Scalar("select CardLevel from T_MemberInfo where CodeID='1001'"), QStringLiteral("02"));
     EXPECT_FALSE(cards::ApplyLevelUpgrade(db(), "1001", true, "02", 150000).has_value());
 }
+
+// The 8-digit edits hold 8 digits: nothing caps them at 100000, nothing makes two edits
+// rewrite each other, and the values are stored as typed.
+TEST_F(HYCardSetTest, EightDigitNumbersRoundTrip)
+{
+    auto s = Screen();
+    s->RzBit_add->click();
+    s->RzDBEdit1->setText("05");
+    s->RzDBEdit2->setText("钻石");
+    s->RzDBEdit3->setText("0");
+    for (const char *digits : {"1", "15", "150", "1500", "15000", "150000", "1500000"})
+        s->RzDBEdit4->setText(digits);
+    s->RzDBEdit5->setText("99999999");
+    EXPECT_EQ(s->RzDBEdit4->text(), "1500000");
+    EXPECT_EQ(s->RzDBEdit5->text(), "99999999");
+    s->RzBit_Save->click();
+    ASSERT_EQ(s->LevelState(), State::Browse) << messages.lastText().toStdString();
+    EXPECT_EQ(Number("select ScoreUp from D_MemberLevel where ID='05'"), 1500000);
+    EXPECT_EQ(Number("select ScoreDown from D_MemberLevel where ID='05'"), 99999999);
+    EXPECT_EQ(Number("select rate from D_MemberLevel where ID='05'"), 0);
+    AddMember({.card = "1001", .level = "01", .upgrade = true});
+    EXPECT_EQ(cards::ApplyLevelUpgrade(db(), "1001", true, "01", 2000000), QStringLiteral("05"));
+
+    s->RzBit_Add2->click();
+    s->RzDBEdit6->setText("07");
+    s->RzDBEdit7->setText("大额计次");
+    SelectComboValue(s->RzDBLookupComboBox1, "02");
+    for (const char *digits : {"9", "99", "999", "9999", "99999", "999999", "9999999", "99999999"}) {
+        s->RzDBEdit11->setText(digits);
+        s->RzDBEdit12->setText(digits);
+    }
+    EXPECT_EQ(s->RzDBEdit12->text(), "99999999");
+    s->RzBit_save2->click();
+    ASSERT_EQ(s->StyleState(), State::Browse) << messages.lastText().toStdString();
+    EXPECT_EQ(Number("select CostMoney from D_CardCheapStyle where CheapID='07'"), 99999999);
+    EXPECT_EQ(Number("select CheapMoney from D_CardCheapStyle where CheapID='07'"), 99999999);
+    EXPECT_EQ(s->RzDBEdit12->text(), "99999999");   // shown again from the stored row
+
+    s->RzBit_Add2->click();
+    s->RzDBEdit6->setText("08");
+    s->RzDBEdit7->setText("大额存款");
+    SelectComboValue(s->RzDBLookupComboBox1, "01");
+    for (const char *digits : {"1", "12", "123", "1234", "12345", "123456", "1234567"})
+        s->RzDBEdit8->setText(digits);
+    s->RzBit_save2->click();
+    ASSERT_EQ(s->StyleState(), State::Browse) << messages.lastText().toStdString();
+    EXPECT_EQ(Number("select CheapMoney from D_CardCheapStyle where CheapID='08' and CostMoney=100"), 1234567);
+}

@@ -1,6 +1,7 @@
 #include "MembersFixture.h"
 
 #include "core/Routines.h"
+#include "platform/crypto/PasswordHash.h"
 #include "members/Ut_ChangeCard.h"
 #include "members/Ut_HYManage.h"
 #include "members/Ut_MemberAdd.h"
@@ -171,7 +172,7 @@ TEST_F(HYManageTest, ChangeCardMovesTheHistoryButNotTheReminders)
     EXPECT_TRUE(messages.wasShown(QStringLiteral("原会员卡密码不正确，请重新输入！")));
 
     EXPECT_EQ(Number("select count(*) from T_MemberInfo where CodeID='1001'"), 0);
-    EXPECT_EQ(Scalar("select PassWord from T_MemberInfo where CodeID='2001'"), QStringLiteral("456"));
+    EXPECT_TRUE(IsHashOf(Scalar("select PassWord from T_MemberInfo where CodeID='2001'"), "456"));
     for (const char *table : {"T_CardPutMoney", "T_MemberCostInfo", "T_GoodsCostDetailInfo", "T_ScoreExGoods"}) {
         EXPECT_EQ(Count(table, "2001"), 1) << table;
         EXPECT_EQ(Count(table, "1001"), 0) << table;
@@ -293,4 +294,34 @@ TEST_F(HYManageTest, MoneyShowsTwoDecimalsAndUsesWhole)
     };
     s->RzBit_ChangeCard->click();
     EXPECT_TRUE(messages.executedDialogs.contains("Tfrm_ChangeCard"));
+}
+
+TEST_F(HYManageTest, ScoresShowAsStoredAndTheFooterCaptionStandsUnderTheCardNumber)
+{
+    AddMember({.card = "1001", .name = "张三", .score = 15.5});
+    auto s = Screen();
+    const int row = RowOf(s->DBGridEh1, "CodeID", "1001");
+    const QModelIndex score = s->DBGridEh1->View()->model()->index(row, 8);
+    EXPECT_EQ(s->DBGridEh1->View()->model()->data(score).toString(), QStringLiteral("15.5"));
+    EXPECT_EQ(s->DBGridEh1->FooterText(0), QString());
+    EXPECT_EQ(s->DBGridEh1->FooterText(1), QStringLiteral("合计"));
+    EXPECT_EQ(s->DBGridEh1->FooterText(2), QStringLiteral("共 %1 条").arg(s->DBGridEh1->RowCount()));
+}
+
+// A card password kept as its hash: the prompt takes the password, trimmed and in its case.
+TEST_F(HYManageTest, AHashedCardPasswordOpensThePrompt)
+{
+    AddMember({.card = "1001", .name = "张三", .password = crypto::HashPassword("Ab1")});
+    auto s = Screen();
+    Select(s.get(), "1001");
+    for (const char *wrong : {"ab1", "Ab", ""}) {
+        messages.clear();
+        AnswerPassword(wrong);
+        s->RzBit_RepLoss->click();
+        EXPECT_TRUE(messages.wasShown(QStringLiteral("你输入的密码不正确！"))) << wrong;
+        EXPECT_EQ(Number("select CurState from T_MemberInfo where CodeID='1001'"), 1) << wrong;
+    }
+    AnswerPassword(" Ab1 ");
+    s->RzBit_RepLoss->click();
+    EXPECT_EQ(Number("select CurState from T_MemberInfo where CodeID='1001'"), 3);
 }

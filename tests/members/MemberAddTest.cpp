@@ -320,3 +320,43 @@ TEST_F(MemberAddTest, TextFieldsTakeTheirColumnsWidth)
     // The mobile field is shorter than its column, as the form asks (12 characters).
     EXPECT_EQ(Find<QLineEdit>(f.get(), QStringLiteral("RzDBEdit5"))->maxLength(), 12);
 }
+
+// The two score edits mirror each other and hold 8 digits: a score above 100,000 neither
+// crashes the editor nor is cut, and a balance above it shows whole.
+TEST_F(MemberAddTest, LargeScoresAndBalancesRoundTrip)
+{
+    AddMember({.card = "1001", .name = "张三", .money = 150000, .score = 150000});
+    {
+        auto f = Modifier("1001");
+        EXPECT_EQ(f->RzDBEdit12->text(), "150000");
+        EXPECT_EQ(f->RzDBEdit3->text(), "150000");
+        EXPECT_EQ(f->RzDBEd_Money->text(), "150000.00");
+        for (const char *digits : {"9", "99", "999", "9999", "99999", "999999", "9999999", "99999999"})
+            f->RzDBEdit12->setText(digits);
+        EXPECT_EQ(f->RzDBEdit3->text(), "99999999");
+        f->RzBit_Save->click();
+        ASSERT_TRUE(f->Saved) << messages.lastText().toStdString();
+    }
+    EXPECT_EQ(Number("select memberScore from T_MemberInfo where CodeID='1001'"), 99999999);
+    EXPECT_EQ(Modifier("1001")->RzDBEdit12->text(), "99999999");
+
+    auto f = Editor({"1002", "李四", "1", "", ""});
+    f->RzDBEdit3->setText("150000");
+    EXPECT_EQ(f->RzDBEdit12->text(), "150000");
+    f->RzBit_Save->click();
+    ASSERT_TRUE(f->Saved) << messages.lastText().toStdString();
+}
+
+TEST_F(MemberAddTest, ANewCardsPasswordIsStoredAsItsHash)
+{
+    auto f = Editor({"1001", "张三", "2", "02", "0"});
+    f->RzEd_PassWord->setText("Ab1 ");
+    f->RzEd_OkPassWord->setText("Ab1 ");
+    f->RzBit_Save->click();
+    ASSERT_TRUE(f->Saved) << messages.lastText().toStdString();
+    const QString stored = Scalar("select PassWord from T_MemberInfo where CodeID='1001'");
+    EXPECT_TRUE(IsHashOf(stored, "Ab1"));
+    EXPECT_FALSE(stored.contains("Ab1"));
+    EXPECT_FALSE(Logged("Ab1"));
+    EXPECT_EQ(Number("select count(*) from T_SysLog where OperInfo like '%Ab1%'"), 0);
+}

@@ -120,7 +120,10 @@ TEST_F(TransferScreensTest, DiscountCardConversionFromTheRechargeButton)
         EXPECT_EQ(c->RzEd_CardID->text(), "1001");
         EXPECT_TRUE(SelectComboValue(c->RzComb_YH, "04"));
         EXPECT_EQ(c->RzLab_YH->text(), "交费50元 可以消费6次");
+        // The multiple is told before the passwords are compared.
         c->RzEd_Money->setText("120");
+        c->RzEd_Pass->setText("1");
+        c->RzEd_PassOk->setText("2");
         c->RzBit_Save->click();
         refusedFirst = messages.lastText() == "你输入的金额必须是：50 倍数或者0！";
         c->RzEd_Money->setText("100");
@@ -138,7 +141,7 @@ TEST_F(TransferScreensTest, DiscountCardConversionFromTheRechargeButton)
     EXPECT_TRUE(refusedFirst);
     EXPECT_EQ(Number("select memberKind from T_MemberInfo where CodeID='1001'"), 3);
     EXPECT_EQ(Money("1001"), 12);
-    EXPECT_EQ(Scalar("select PassWord from T_MemberInfo where CodeID='1001'"), "1");
+    EXPECT_TRUE(IsHashOf(Scalar("select PassWord from T_MemberInfo where CodeID='1001'"), "1"));
     EXPECT_TRUE(Logged("会员卡由折扣卡转到：[计次卡]  类型：交费50元 可以消费6次"));
     EXPECT_EQ(s->DBGridEh1->Value("CodeID").asString(), "1001");
 }

@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(CounterScreensTest, ZeroEmptyAndNegativeQuantitiesAreRefusedAtTheField)
+TEST_F(CounterScreensTest, ZeroAndNegativeQuantitiesAreRefusedAtTheField)
 {
     TFrm_CostCardMoney *s = SaleScreen(QStringLiteral("K1"), QStringLiteral("1"), 0, QStringLiteral("1"));
     for (const char *typed : {"0", "", "-1", "0.0001"}) {
@@ -58,13 +58,19 @@ TEST_F(CounterScreensTest, ZeroEmptyAndNegativeQuantitiesAreRefusedAtTheField)
     }
     AddToCart(s, QStringLiteral("G1"), QStringLiteral("2"));
     ASSERT_EQ(s->DBGridEh3->RowCount(), 1);
-    for (const char *typed : {"0", ""}) {
+    for (const char *typed : {"0", "-1"}) {
         messages.clear();
         s->RzEd_GoodsCount->setText(QString::fromLatin1(typed));
         s->RzBit_modiClick();
         EXPECT_EQ(messages.lastText(), Checkout::kBadQuantity) << typed;
         EXPECT_EQ(s->DBGridEh3->Value(0, QStringLiteral("GoodsCount")).asFloat(), 2);
     }
+    // A quantity change left empty means one.
+    messages.clear();
+    s->RzEd_GoodsCount->setText(QString());
+    s->RzBit_modiClick();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+    EXPECT_EQ(s->DBGridEh3->Value(0, QStringLiteral("GoodsCount")).asFloat(), 1);
     delete s;
 
     const QString sale = Sell(QStringLiteral("K1"), 2);
@@ -94,6 +100,16 @@ TEST_F(CounterScreensTest, ZeroEmptyAndNegativeQuantitiesAreRefusedAtTheField)
     e.Lab_ExCount->setText(QStringLiteral("0"));
     e.RzBit_Modi->click();
     EXPECT_EQ(messages.lastText(), Exchange::kBadPieces);
+    EXPECT_EQ(e.DBGridEh3->Value(0, QStringLiteral("ExCount")).asFloat(), 1);
+    EXPECT_EQ(e.RzEd_CardMoney->text(), QStringLiteral("70"));
+    // So does a piece count left empty.
+    e.Lab_ExCount->setText(QStringLiteral("2"));
+    e.RzBit_Modi->click();
+    EXPECT_EQ(e.DBGridEh3->Value(0, QStringLiteral("ExCount")).asFloat(), 2);
+    messages.clear();
+    e.Lab_ExCount->setText(QString());
+    e.RzBit_Modi->click();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
     EXPECT_EQ(e.DBGridEh3->Value(0, QStringLiteral("ExCount")).asFloat(), 1);
     EXPECT_EQ(e.RzEd_CardMoney->text(), QStringLiteral("70"));
 }
@@ -213,4 +229,21 @@ TEST_F(CounterScreensTest, ABalanceOfExactlyTheThresholdAfterASaleRaisesNoWarnin
     EXPECT_EQ(desk->RzEd_CardMoney->text(), QStringLiteral("50.00"));
     EXPECT_TRUE(desk->RzMemo_Less->toPlainText().isEmpty());
     delete desk;
+}
+
+TEST_F(CounterScreensTest, ACountUseNotStoredIsToldAsANotice)
+{
+    AddMember({QStringLiteral("C4"), 3, QStringLiteral("01"), 5});
+    FailWrites("fail_count", "INSERT", "T_MemberCostInfo", "x");
+    TFrm_CostCardCount c;
+    c.CardCode = QStringLiteral("C4");
+    c.Balance = 5;
+    c.show();
+    c.RzEd_Count->setText(QStringLiteral("2"));
+    c.RzBit_Ok->click();
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().text, CountUse::kFailed);
+    EXPECT_EQ(messages.shown.last().caption, QStringLiteral("提示"));
+    EXPECT_FALSE(c.Saved);
+    StopFailing("fail_count", "T_MemberCostInfo");
 }

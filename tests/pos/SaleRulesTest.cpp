@@ -25,8 +25,30 @@ TEST(SaleRules, MemberRateWithoutAValidLevelIsFullPrice)
     EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("不打")), 1);
     EXPECT_DOUBLE_EQ(MemberRate(QString()), 1);
     EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("abc")), 1);
-    EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("0")), 1);
+    EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("-0.5")), 1);
+    EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("1.5")), 1);
     EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("0.85")), 0.85);
+}
+
+TEST(SaleRules, ALevelOfRateZeroPaysNothing)
+{
+    EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("0.00")), 0);
+    EXPECT_DOUBLE_EQ(MemberRate(QStringLiteral("0")), 0);
+    const LineAmounts a = ComputeLine(25, LineRate(MemberRate(QStringLiteral("0.00")), 0), 3);
+    EXPECT_DOUBLE_EQ(a.sumPrice, 0);
+    // The goods' lowest rate still floors it.
+    EXPECT_DOUBLE_EQ(LineRate(MemberRate(QStringLiteral("0.00")), 0.8), 0.8);
+}
+
+TEST(SaleRules, AnEmptyQuantityChangeMeansOne)
+{
+    const struct { const char *typed; double q; bool sells; } cases[] = {
+        {"", 1, true}, {"  ", 1, true}, {"2.5", 2.5, true}, {"0", 0, false}, {"-1", -1, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(QuantityOrOne(QString::fromLatin1(c.typed)), c.q) << c.typed;
+        EXPECT_EQ(PositiveQuantity(QuantityOrOne(QString::fromLatin1(c.typed))), c.sells) << c.typed;
+    }
 }
 
 TEST(SaleRules, LineAmountsRoundFromTheUnroundedUnitPrice)
@@ -64,4 +86,30 @@ TEST(SaleRules, PathsAndBalancePlusCashSplit)
     EXPECT_DOUBLE_EQ(s.cashPart, 20);
     // A balance larger than the amount is never cleared by this path.
     EXPECT_FALSE(SplitBalanceCash(50, 100).valid);
+}
+
+TEST(SaleRules, DeskRulesOfTheCardAndTheTender)
+{
+    const struct { const char *state; bool expires; const char *until; bool blocked; } cards[] = {
+        {"1", false, "2020-01-01", false}, {"1 ", true, "2026-12-12", false}, {"1", true, "2026-12-11", true},
+        {"3", false, "", true}, {"2", false, "", true},
+    };
+    for (const auto &c : cards)
+        EXPECT_EQ(CardBlocked(c.state, c.expires, c.until, QStringLiteral("2026-12-12")), c.blocked) << c.state << c.until;
+
+    EXPECT_EQ(LowBalanceNotice(cards::StoredValueCard, true, 9.99, 10), QStringLiteral("你的卡内余额已经少于10元,请充值!"));
+    EXPECT_EQ(LowBalanceNotice(cards::StoredValueCard, true, 10, 10), QString());
+    EXPECT_EQ(LowBalanceNotice(cards::StoredValueCard, false, 1, 10), QString());
+    EXPECT_EQ(LowBalanceNotice(cards::CountCard, true, 1, 10), QString());
+
+    EXPECT_TRUE(CashAllowed(50, 50));
+    EXPECT_TRUE(CashAllowed(50.004, 50));
+    EXPECT_FALSE(CashAllowed(49.99, 50));
+
+    EXPECT_DOUBLE_EQ(Change(100, 59.44), 40.56);
+    EXPECT_DOUBLE_EQ(Change(0.3, 0.1), 0.2);
+    EXPECT_DOUBLE_EQ(Change(10, 12.5), -2.5);
+
+    EXPECT_EQ(ExchangePointsChange(30, 3, 1), 60);
+    EXPECT_EQ(ExchangePointsChange(30, 1, 3), -60);
 }

@@ -3,6 +3,7 @@
 #include "core/DialogUnit.h"
 
 #include "core/Routines.h"
+#include "platform/crypto/PasswordHash.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,6 +22,15 @@ void EnsureApplication()
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
     InstallFontSubstitutions();
+}
+
+::testing::AssertionResult IsHashOf(const QString &stored, const QString &plain)
+{
+    if (!crypto::IsPasswordHash(stored))
+        return ::testing::AssertionFailure() << "not a password hash: " << stored.toStdString();
+    if (!crypto::PasswordMatches(stored, plain))
+        return ::testing::AssertionFailure() << "the hash is not of " << plain.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 int TestMessages::show(const Messages::Box &box)
@@ -163,6 +173,24 @@ void MakeOlderSchema(db::Database &d, int version)
             "DROP TABLE T_MemberCostInfo; ALTER TABLE T_Old RENAME TO T_MemberCostInfo;"));
     d.execScript(QStringLiteral("PRAGMA user_version = %1;").arg(version));
 }
+
+namespace {
+
+// A server run without a server skips the whole suite before any fixture (whose own set-up
+// would reach for the data module) runs.
+class ServerRunWithoutServer : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (DefaultBackend() == Backend::Server && ServerDatabases::baseUrl().isEmpty())
+            GTEST_SKIP() << "KELVO_TEST_PG is not set: no PostgreSQL server to run on";
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const kServerCheck =
+    ::testing::AddGlobalTestEnvironment(new ServerRunWithoutServer);
+
+} // namespace
 
 void KelvoTest::SetUp()
 {

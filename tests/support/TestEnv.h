@@ -83,6 +83,9 @@ protected:
     std::unique_ptr<Tfrm_DM> m_dm;
 };
 
+// Whether a stored password is a salted hash of `plain` (and not the text itself).
+::testing::AssertionResult IsHashOf(const QString &stored, const QString &plain);
+
 // Makes sure a QApplication exists (offscreen in tests).
 void EnsureApplication();
 
