@@ -210,7 +210,11 @@ db::RestoreOptions RestoreRule()
 {
     db::RestoreOptions options;
     options.refusal = [](db::Database &d) { return Refusal(d); };
-    options.upgrade = [](db::Database &d) { Upgrade(d); };
+    options.upgrade = [](db::Database &d) {
+        Upgrade(d);
+        if (VersionOf(d) != kCurrentVersion)
+            throw db::DbError(QStringLiteral("升级后的版本为 %1，应为 %2").arg(VersionOf(d)).arg(kCurrentVersion));
+    };
     return options;
 }
 

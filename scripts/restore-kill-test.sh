@@ -45,7 +45,7 @@ for ((i = 1; i <= rounds; i++)); do
   sleep "$(printf '%d.%06d' $((delay_us / 1000000)) $((delay_us % 1000000)))"
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  "$admin" check "$work/db.dat" >/dev/null 2>&1 || fail "round $i (kill after ${delay_us} us): check failed"
+  "$admin" check "$work/db.dat" >"$work/check.out" 2>&1 || { cat "$work/check.out"; ls -la "$work"; fail "round $i (kill after ${delay_us} us): check failed"; }
   f=$(fingerprint "$work/db.dat")
   if [ "$f" = "$old" ]; then
     olds=$((olds + 1))
