@@ -83,6 +83,8 @@ TFrm_ImportSheet::TFrm_ImportSheet(ImportKind kind, QWidget *parent) : TfrmDialo
     RzLab_Summary = new QLabel(QStringLiteral("请选择要导入的文件。选择文件后先检查，确认后才会添加数据。"), Body());
     RzLab_Summary->setObjectName(QStringLiteral("RzLab_Summary"));
     RzLab_Summary->setWordWrap(true);
+    RzLab_Summary->setMinimumHeight(RzLab_Summary->fontMetrics().lineSpacing() * 3 + 4);
+    RzLab_Summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lay->addWidget(RzLab_Summary);
 
     auto *previewBox = new QGroupBox(QStringLiteral("将要添加的数据（最多显示前%1行）").arg(importing::kPreviewRows), Body());
