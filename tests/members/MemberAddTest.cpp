@@ -310,13 +310,16 @@ TEST_F(MemberAddTest, TextFieldsTakeTheirColumnsWidth)
     } cases[] = {
         {"RzDBEdit1", "CodeID"},  {"RzDBEdit2", "memberName"}, {"RzDBEdit4", "Remark"},     {"RzDBEdit13", "Remark"},
         {"RzDBEdit6", "Tel"},     {"RzDBEdit7", "EMail"},      {"RzDBEdit8", "IDCard"},     {"RzDBEdit9", "Addr"},
-        {"RzDBEdit10", "RemarkInfo"}, {"RzEd_PassWord", "PassWord"}, {"RzEd_OkPassWord", "PassWord"},
+        {"RzDBEdit10", "RemarkInfo"},
     };
     for (const auto &c : cases) {
         const int expected = width(QString::fromLatin1(c.column));
         ASSERT_GT(expected, 0) << c.column;
         EXPECT_EQ(Find<QLineEdit>(f.get(), QString::fromLatin1(c.edit))->maxLength(), expected) << c.edit;
     }
+    // A password is typed in at most 20 characters; its column holds the hash.
+    EXPECT_EQ(Find<QLineEdit>(f.get(), QStringLiteral("RzEd_PassWord"))->maxLength(), 20);
+    EXPECT_EQ(Find<QLineEdit>(f.get(), QStringLiteral("RzEd_OkPassWord"))->maxLength(), 20);
     // The mobile field is shorter than its column, as the form asks (12 characters).
     EXPECT_EQ(Find<QLineEdit>(f.get(), QStringLiteral("RzDBEdit5"))->maxLength(), 12);
 }
