@@ -49,7 +49,7 @@ QString TakingsConsumptionSql(const TakingsPeriod &p)
 {
     return QStringLiteral("select a.CostID, a.CardID,a.costDate,a.CostMoney,a.CostMemo,(select CardKind from "
                           "D_MemberCardKind e where  b.memberKind=e.CardId) as cardKind,(select UserName from "
-                          "D_MemberLevel d where d.ID=b.CardLevel) as CardLevel,b.membername,a.UserMan from "
+                          "D_MemberLevel d where d.ID=b.CardLevel) as CardLevel,b.membername,a.UserMan,b.memberKind from "
                           "T_MemberCostInfo a ,T_MemberInfo b   where a.cardid=b.CodeID") +
            operatorCondition(p, QStringLiteral("a.UserMan")) + QStringLiteral(" and ") +
            TakingsDateCondition(p, QStringLiteral("a.costDate")) + QStringLiteral(" order by a.CostDate desc");

@@ -1,4 +1,5 @@
 #include "Ut_TourStatistic.h"
+#include "MoneyOrUses.h"
 #include "ReportColumns.h"
 
 #include "core/Clock.h"
@@ -76,6 +77,7 @@ TakingsReport::TakingsReport(QWidget *parent, TakingsKind kind, const QStringLis
                          reports::Column("PayDate", "缴费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
                          reports::Column("PayMoney", "缴费金额", 80, GridColumn::Sum, "0.00", true),
                          reports::Column("CheapMoney", "优惠金额", 80, GridColumn::Sum, "0.00", true), reports::Column("UserMan", "操作人员", 70)});
+    ShowMoneyOrUses(DBGridEh2, 5, QStringLiteral("CostMoney"));   // uses on count cards
     RzPageControl1->addTab(DBGridEh2, QStringLiteral("会员消费信息"));
     RzPageControl1->addTab(DBGridEh1, QStringLiteral("会员充值信息"));
 

@@ -141,9 +141,11 @@ bool ExportExcel(const PreparedReport &report, const QString &file, const Progre
             columns << &o;
     std::stable_sort(columns.begin(), columns.end(),
                      [](const TextObject *a, const TextObject *b) { return a->rect.left() < b->rect.left(); });
-    QVector<int> sourceColumn;
-    for (const TextObject *o : columns)
+    QVector<int> sourceColumn, objectIndex;
+    for (const TextObject *o : columns) {
         sourceColumn << (o->field.isEmpty() ? -1 : report.rows().columnIndex(o->field));
+        objectIndex << int(o - data.objects.constData());
+    }
     // A fixed text cell goes to the data column that starts nearest left of it.
     auto columnAt = [&](double left) {
         int best = 0;
@@ -209,11 +211,12 @@ bool ExportExcel(const PreparedReport &report, const QString &file, const Progre
             const QVariant &v = row.at(src);
             if (!v.isValid() || v.isNull())
                 continue;
-            if (columns[c]->format.isEmpty() && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)) {
+            const QString format = report.formatOn(objectIndex[c], row);
+            if (format.isEmpty() && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)) {
                 worksheet_write_number(sheet, line, lxw_col_t(c), v.toDouble(), nullptr);
                 continue;
             }
-            const QString text = PreparedReport::valueText(v, columns[c]->format);
+            const QString text = PreparedReport::valueText(v, format);
             // Amounts the statement formatted as text stay numbers a spreadsheet can sum.
             if (decimal.match(text).hasMatch())
                 worksheet_write_number(sheet, line, lxw_col_t(c), text.toDouble(), cents);

@@ -20,10 +20,13 @@ void PreparedReport::prepare()
 {
     m_pages.clear();
     m_fieldColumns.clear();
+    m_wholeColumns.clear();
     m_rowCount = m_rows->rowCount();
     const Band *data = m_tpl.band(BandKind::MasterData);
-    for (const TextObject &o : data->objects)
+    for (const TextObject &o : data->objects) {
         m_fieldColumns << (o.field.isEmpty() ? -1 : m_rows->columnIndex(o.field));
+        m_wholeColumns << (o.wholeField.isEmpty() ? -1 : m_rows->columnIndex(o.wholeField));
+    }
 
     auto height = [&](BandKind k) {
         const Band *b = m_tpl.band(k);
@@ -70,6 +73,33 @@ QString PreparedReport::valueText(const QVariant &value, const QString &format)
     return db::formatField(db::Field(value, false), format);
 }
 
+QString PreparedReport::formatOn(int object, const QVector<QVariant> &row) const
+{
+    const Band *data = m_tpl.band(BandKind::MasterData);
+    if (object < 0 || object >= data->objects.size())
+        return {};
+    const TextObject &o = data->objects[object];
+    const int whole = object < m_wholeColumns.size() ? m_wholeColumns[object] : -1;
+    if (whole >= 0 && whole < row.size() && db::Field(row.at(whole), false).asString() == o.wholeValue)
+        return {};
+    return o.format;
+}
+
+QFont PreparedReport::fittedFont(const TextObject &object, const QString &text) const
+{
+    QFont font = m_tpl.fontOf(object);
+    if (!object.shrinkToFit || text.isEmpty())
+        return font;
+    const double room = object.rect.width() - 2 * InnerPadding;
+    const int full = font.pixelSize();
+    for (int px = full; px >= qMax(1, full / 3); --px) {
+        font.setPixelSize(px);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= room)
+            break;
+    }
+    return font;
+}
+
 QString PreparedReport::objectText(const TextObject &object, int page) const
 {
     QString t = object.text;
@@ -94,12 +124,12 @@ void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, 
         if (!o.field.isEmpty()) {
             const int col = row && i < m_fieldColumns.size() ? m_fieldColumns[i] : -1;
             if (col >= 0 && col < row->size())
-                text = valueText(row->at(col), o.format);
+                text = valueText(row->at(col), formatOn(i, *row));
         } else {
             text = objectText(o, page);
         }
         if (!text.isEmpty()) {
-            const Metrics &m = metricsOf(o);
+            const Metrics &m = o.shrinkToFit ? shrunk(o, text) : metricsOf(o);
             if (painter.font() != m.font)
                 painter.setFont(m.font);
             painter.setPen(Qt::black);
@@ -197,6 +227,17 @@ const PreparedReport::Metrics &PreparedReport::metricsOf(const TextObject &objec
         const QFont f = m_tpl.fontOf(object);
         it = m_metrics.insert(key, std::make_shared<Metrics>(Metrics{f, QFontMetricsF(f)}));
     }
+    return **it;
+}
+
+const PreparedReport::Metrics &PreparedReport::shrunk(const TextObject &object, const QString &text) const
+{
+    const QFont f = fittedFont(object, text);
+    const QString key = QStringLiteral("fit:") + f.family() + QLatin1Char('/') + QString::number(f.pixelSize()) +
+                        (f.bold() ? "b" : "");
+    auto it = m_metrics.find(key);
+    if (it == m_metrics.end())
+        it = m_metrics.insert(key, std::make_shared<Metrics>(Metrics{f, QFontMetricsF(f)}));
     return **it;
 }
 

@@ -46,6 +46,11 @@ public:
     QString objectText(const TextObject &object, int page) const;
     // A field value as printed.
     static QString valueText(const QVariant &value, const QString &format);
+    // The format of a data-band object on a row: its own, or none where its wholeField says so.
+    QString formatOn(int object, const QVector<QVariant> &row) const;
+    // The font an object's text is drawn in: its own, or for shrinkToFit objects the
+    // largest size (down to a third) at which the text fits on one line.
+    QFont fittedFont(const TextObject &object, const QString &text) const;
 
 private:
     struct Page {
@@ -60,12 +65,14 @@ private:
     };
     // Font and metrics of an object, kept for the run: measuring is the costly part.
     const Metrics &metricsOf(const TextObject &object) const;
+    const Metrics &shrunk(const TextObject &object, const QString &text) const;
     void paintBand(QPainter &painter, const Band &band, double top, int page,
                    const QVector<QVariant> *row) const;
 
     ReportTemplate m_tpl;
     std::shared_ptr<RowSource> m_rows;
     QVector<int> m_fieldColumns;   // per master-data object: its column, -1 for fixed text
+    QVector<int> m_wholeColumns;   // per master-data object: the column of its wholeField, or -1
     QList<Page> m_pages;
     int m_rowCount = 0;
     QDate m_date = QDate::currentDate();

@@ -156,6 +156,9 @@ ReportTemplate ParseTemplate(const QByteArray &json, const QString &origin)
             o.text = oo.value(QStringLiteral("text")).toString();
             o.field = oo.value(QStringLiteral("field")).toString();
             o.format = oo.value(QStringLiteral("format")).toString();
+            o.wholeField = oo.value(QStringLiteral("wholeField")).toString();
+            o.wholeValue = oo.value(QStringLiteral("wholeValue")).toVariant().toString();
+            o.shrinkToFit = oo.value(QStringLiteral("shrinkToFit")).toBool();
             b.objects << o;
         }
         t.bands << b;

@@ -29,6 +29,12 @@ struct TextObject {
     // When set, the value of this column of the data source (master data band).
     QString field{};
     QString format{};             // display format of a field value ("0.00", ...)
+    // On rows whose column `wholeField` equals `wholeValue` the value prints as the plain
+    // number it is instead (a column of money that holds uses on some rows).
+    QString wholeField{};
+    QString wholeValue{};
+    // A fixed text too long for one line is drawn in a smaller font rather than wrapped.
+    bool shrinkToFit = false;
 };
 
 struct Band {
