@@ -2,6 +2,8 @@
 
 #include "core/DBGridEh.h"
 
+#include "platform/db/ResultModel.h"
+
 #include <QTableView>
 #include <cmath>
 

@@ -226,8 +226,9 @@ std::shared_ptr<report::PreparedReport> TFrm_ReportMemberInfo::MonthlyReport()
     report::SetReportMemo(tpl, QStringLiteral("Memo_Money"), QStringLiteral("所剩金额/次数"));
     report::SetReportMemo(tpl, QStringLiteral("Memo_Printtime"),
                           QStringLiteral("打印时间:") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("       "));
-    auto prepared =
-        std::make_shared<report::PreparedReport>(std::move(tpl), std::make_shared<report::SqlRowSource>(Db(), m_monthlySql));
+    auto rows = std::make_shared<report::SqlRowSource>(Db(), m_monthlySql);
+    FollowGridOrder(*rows, *DBGridEh2);
+    auto prepared = std::make_shared<report::PreparedReport>(std::move(tpl), rows);
     prepared->prepare();
     return prepared;
 }

@@ -216,8 +216,9 @@ std::shared_ptr<report::PreparedReport> TFrm_ReportSpendInfo::NotConsumedReport(
     report::SetReportMemo(tpl, QStringLiteral("Memo_Printtime"),
                           QStringLiteral("打印时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                               QStringLiteral("       "));
-    auto prepared =
-        std::make_shared<report::PreparedReport>(std::move(tpl), std::make_shared<report::SqlRowSource>(Db(), m_notConsumedSql));
+    auto rows = std::make_shared<report::SqlRowSource>(Db(), m_notConsumedSql);
+    FollowGridOrder(*rows, *DBGridEh4);
+    auto prepared = std::make_shared<report::PreparedReport>(std::move(tpl), rows);
     prepared->prepare();
     return prepared;
 }

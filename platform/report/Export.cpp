@@ -28,14 +28,13 @@ void setError(QString *error, const QString &text)
 
 QPageLayout pageLayoutOf(const ReportTemplate &t)
 {
-    const QPageSize size(QSizeF(t.pageWidth / 96.0 * 25.4, t.pageHeight / 96.0 * 25.4), QPageSize::Millimeter);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return TemplatePageLayout(t);
 }
 
 // Pages through any paint device that starts a new page on request.
 template <class NewPage>
 bool paintPages(const PreparedReport &report, QPainter &painter, int from, int to, const Progress &progress,
-                NewPage newPage)
+                NewPage newPage, const QRectF &fit = {})
 {
     const int total = to - from + 1;
     // One pass over the rows for all pages, not a fresh read per page.
@@ -45,7 +44,18 @@ bool paintPages(const PreparedReport &report, QPainter &painter, int from, int t
             return false;
         if (p > from)
             newPage();
+        painter.save();
+        if (fit.isValid()) {
+            // The whole page, shrunk or enlarged evenly, in the set-up paper's printable area.
+            const QPaintDevice *dev = painter.device();
+            const double w = report.layout().pageWidth * dev->logicalDpiX() / 96.0;
+            const double h = report.layout().pageHeight * dev->logicalDpiY() / 96.0;
+            const double scale = qMin(fit.width() / w, fit.height() / h);
+            painter.translate(fit.left() + (fit.width() - w * scale) / 2, fit.top());
+            painter.scale(scale, scale);
+        }
         report.paintPage(painter, p, *rows);
+        painter.restore();
     }
     step(progress, total, total);
     return true;
@@ -53,21 +63,33 @@ bool paintPages(const PreparedReport &report, QPainter &painter, int from, int t
 
 } // namespace
 
+QPageLayout TemplatePageLayout(const ReportTemplate &t)
+{
+    const QPageSize size(QSizeF(t.pageWidth / 96.0 * 25.4, t.pageHeight / 96.0 * 25.4), QPageSize::Millimeter);
+    return QPageLayout(size, t.pageWidth > t.pageHeight ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 bool PrintReport(const PreparedReport &report, QPrinter &printer, int fromPage, int toPage,
-                 const Progress &progress, QString *error)
+                 const Progress &progress, QString *error, const QPageLayout *page)
 {
     if (report.pageCount() == 0)
         return true;
     const int from = fromPage > 0 ? qMin(fromPage, report.pageCount()) - 1 : 0;
     const int to = toPage > 0 ? qMin(toPage, report.pageCount()) - 1 : report.pageCount() - 1;
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(report.layout()));
+    printer.setPageLayout(page ? *page : pageLayoutOf(report.layout()));
     QPainter painter;
     if (!painter.begin(&printer)) {
-        setError(error, QStringLiteral("打印机无法打开"));
+        setError(error, printer.printerName().isEmpty()
+                            ? QStringLiteral("打印机无法打开，报表没有打印。")
+                            : QStringLiteral("打印机“%1”无法打开，报表没有打印。").arg(printer.printerName()));
         return false;
     }
-    const bool done = paintPages(report, painter, from, to, progress, [&] { printer.newPage(); });
+    QRectF fit;
+    if (page)
+        fit = printer.pageLayout().paintRectPixels(printer.resolution());
+    const bool done = paintPages(report, painter, from, to, progress, [&] { printer.newPage(); }, fit);
     if (!done)
         printer.abort();
     painter.end();
@@ -81,7 +103,7 @@ bool ExportPdf(const PreparedReport &report, const QString &file, const Progress
         pdf.setResolution(96);
         pdf.setPageLayout(pageLayoutOf(report.layout()));
         pdf.setCreator(QStringLiteral("Kelvo"));
-        pdf.setTitle(report.layout().name);
+        pdf.setTitle(report.title());
         QPainter painter;
         if (!painter.begin(&pdf)) {
             setError(error, QStringLiteral("无法写入文件：") + file);

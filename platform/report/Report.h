@@ -66,6 +66,11 @@ struct ReportTemplate {
     double textWidth(const TextObject &object, const QString &text) const;
 };
 
+// The family Chinese report text is drawn in. Its glyphs each stand for one code point,
+// so the text of a PDF extracts as written (Noto CJK shares the glyph of 页 with the
+// radical ⻚, and a PDF's text then reads ⻚).
+QString ChineseFontFamily();
+
 // Reads a template file (JSON, also from a Qt resource path); throws std::runtime_error
 // with the file name when it cannot be read or is not a template.
 ReportTemplate LoadTemplate(const QString &path);

@@ -116,7 +116,14 @@ TEST(MemberChartLayout, OneBarPerCategoryOnItsLabel)
         const QSizeF size(qMax(900, ChartMinimumWidth(n)), 400);
         const ChartLayout l = LayoutChart(counts, size);
         ASSERT_EQ(l.bars.size(), n);
-        EXPECT_EQ(l.uprightLabels, n > 30);
+        // Labels stand upright past 30 categories, or where they would not fit their place.
+        if (n > 30) {
+            EXPECT_TRUE(l.uprightLabels);
+        }
+        if (n <= 8) {
+            EXPECT_FALSE(l.uprightLabels);
+        }
+        EXPECT_EQ(l.fontPixels, n > 30 ? 10 : 12);
         const double slot = l.plot.width() / n;
         int highest = 0;
         for (const MemberCount &c : counts)
@@ -136,12 +143,13 @@ TEST(MemberChartLayout, OneBarPerCategoryOnItsLabel)
             EXPECT_NEAR(b.bar.bottom(), l.plot.bottom(), 0.01);
             EXPECT_NEAR(b.bar.height(), l.plot.height() * counts[i].count / l.top, 0.01);
             EXPECT_GE(b.bar.top(), l.plot.top() - 0.01);
-            EXPECT_NEAR(b.valueRect.bottom(), b.bar.top() - 2, 0.01);
+            EXPECT_NEAR(b.valueRect.bottom(), b.bar.top(), 0.01);
             EXPECT_GE(b.valueRect.top(), 0);
             EXPECT_GE(b.labelRect.top(), l.plot.bottom());
             EXPECT_LE(b.labelRect.bottom(), size.height() + 0.01);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(b.colour, l.bars[i - 1].colour) << "neighbours differ in colour";
+            }
         }
     }
     EXPECT_GT(ChartMinimumWidth(57), ChartMinimumWidth(30)) << "many categories scroll rather than crowd";
