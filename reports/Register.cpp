@@ -128,6 +128,7 @@ void RegisterReportScreens()
         QStringLiteral("TFrm_ReportMemberInfo"), [](QWidget *parent) { return new TFrm_ReportMemberInfo(parent); },
         [](TfrmDialog *screen) {
             auto *s = static_cast<TFrm_ReportMemberInfo *>(screen);
+            s->RzCmb_NR->setCurrentIndex(2);   // by birth year: the most bars
             s->RzBit_ChatQueryClick();
             s->RzPageControl1->setCurrentIndex(1);
         });
