@@ -5,6 +5,7 @@
 #include "core/DialogUnit.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
+#include "platform/report/PreviewWindow.h"
 #include "pos/SaleCart.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kelvo会员管理"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvo会员管理"));
     InstallFontSubstitutions();
+    report::InstallQtTranslations();   // Qt's print, page set-up and file dialogs in Chinese
 
     // The first start of an installed program makes the user's program folder.
     QString folderError;

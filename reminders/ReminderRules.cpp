@@ -54,11 +54,6 @@ QList<int> WeekdaysOf(const QString &tipOffDate)
     return days;
 }
 
-bool IsYearlyDayPossible(int month, int day)
-{
-    return QDate(2000, month, day).isValid();   // a leap year has every day some year has
-}
-
 DueTexts DueTextsOn(const QDate &day)
 {
     return {day.toString(QStringLiteral("yyyy-MM-dd")), weekdayKey(day.dayOfWeek() % 7), QString::number(day.day()),

@@ -25,8 +25,6 @@ Recurrence MonthlyOn(int day);                         // 15 / 15号
 Recurrence YearlyOn(int month, int day);               // 3-8 / 3月8号
 // The weekdays (0 = Sunday) a weekly TipOffDate holds.
 QList<int> WeekdaysOf(const QString &tipOffDate);
-// False for a yearly month and day no year has (2-30, 4-31, ...); 2-29 comes in leap years.
-bool IsYearlyDayPossible(int month, int day);
 
 // What a reminder of each mode holds in TipOffDate to be due on a day.
 struct DueTexts {

@@ -147,11 +147,8 @@ SaveResult SaveReminder(db::Database &db, const ReminderRequest &request)
     const Recurrence &rec = request.recurrence;
     if (rec.mode == Weekly && WeekdaysOf(rec.date).isEmpty())
         return refuse(SaveResult::NoWeekday, "请选择提醒的日期!");
-    if (rec.mode == Yearly) {
-        const QStringList parts = rec.date.split(QLatin1Char('-'));
-        if (parts.size() != 2 || !IsYearlyDayPossible(parts[0].toInt(), parts[1].toInt()))
-            return refuse(SaveResult::ImpossibleDay, "所选的月份没有这一天，请重新选择提醒的日期!");
-    }
+    // Any month and day may be chosen for a yearly reminder: one on a day no year has
+    // (2-30, 4-31) is simply never due, 2-29 only in leap years (IsDueOn).
     if (rec.mode < Once || rec.mode > Yearly || rec.date.isEmpty())
         return refuse(SaveResult::Failed, "设置提醒保存失败！");
 

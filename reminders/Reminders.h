@@ -43,7 +43,7 @@ struct ReminderRequest {
 };
 
 struct SaveResult {
-    enum Status { Saved, NoCard, NoContent, NoWeekday, ImpossibleDay, Failed };
+    enum Status { Saved, NoCard, NoContent, NoWeekday, Failed };
     Status status = Failed;
     QString message;        // what the operator is told when not saved
     qint64 id = 0;

@@ -14,6 +14,7 @@
 #include "platform/report/Export.h"
 #include "platform/report/PreviewWindow.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -61,7 +62,37 @@ QStringList WriteReportSamples(const QString &dir)
     TFrm_ReportSet set;
     set.SetDefinition(kMemberSample);
     set.FormShow();
-    return writePages(*set.BuildReport(), dir, QStringLiteral("frxReport1"), 2);
+    const auto member = set.BuildReport();
+    QStringList files = writePages(*member, dir, QStringLiteral("frxReport1"), 2);
+
+    // The preview window as the operator sees it.
+    {
+        report::PreviewWindow preview(member);
+        preview.resize(1280, 800);
+        preview.find(QStringLiteral("金卡"));
+        const QString file = QDir(dir).filePath(QStringLiteral("ReportPreview.png"));
+        if (preview.grab().save(file))
+            files << file;
+    }
+    // The fixed reports: this month's recharges and consumption, the members without
+    // recent consumption, and the three pages of the comprehensive summary over a year.
+    TFrm_ReportMemberInfo members;
+    members.RzBitBtn2Click();
+    files << writePages(*members.MonthlyReport(), dir, QStringLiteral("frxRep_Spend_Monthly"), 1);
+    TFrm_ReportSpendInfo spend;
+    spend.RzCmb_Month->setCurrentIndex(3);
+    spend.RzBit_NotCostClick();
+    files << writePages(*spend.NotConsumedReport(), dir, QStringLiteral("frxRep_Spend_NotConsumed"), 1);
+    TFrm_CollectSum summary;
+    summary.RZ_3->setChecked(true);
+    summary.DT_FromDate->setDate(QDate::currentDate().addYears(-1));
+    summary.RzBit_QueryClick();
+    const char *names[] = {"frxRep_CostInfo", "frxRep_Spend", "frxRep_SUMTJ"};
+    for (int page = 0; page < 3; ++page) {
+        summary.RzPageControl1->setCurrentIndex(page);
+        files << writePages(*summary.BuildReport(), dir, QString::fromLatin1(names[page]), 1);
+    }
+    return files;
 }
 
 void RegisterReportScreens()
@@ -97,6 +128,7 @@ void RegisterReportScreens()
         QStringLiteral("TFrm_ReportMemberInfo"), [](QWidget *parent) { return new TFrm_ReportMemberInfo(parent); },
         [](TfrmDialog *screen) {
             auto *s = static_cast<TFrm_ReportMemberInfo *>(screen);
+            s->RzCmb_NR->setCurrentIndex(2);   // by birth year: the most bars
             s->RzBit_ChatQueryClick();
             s->RzPageControl1->setCurrentIndex(1);
         });

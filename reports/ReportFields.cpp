@@ -1,6 +1,9 @@
 #include "ReportFields.h"
 
+#include "core/DBGridEh.h"
 #include "core/Routines.h"
+#include "platform/db/RowCache.h"
+#include "platform/report/SqlRowSource.h"
 #include "platform/db/Database.h"
 
 static void initReportResources()
@@ -172,4 +175,14 @@ report::ReportTemplate ReportResource(const QString &name)
 report::ReportTemplate ColumnReportTemplate()
 {
     return ReportResource(QStringLiteral("frxReport1"));
+}
+
+void FollowGridOrder(report::SqlRowSource &rows, const DBGridEh &grid)
+{
+    const db::RowCache *cache = grid.Cache();
+    if (!cache || cache->orderColumn() < 0 || cache->orderColumn() >= cache->columns().size()) {
+        rows.setOrder(-1, true);
+        return;
+    }
+    rows.setOrder(rows.columnIndex(cache->columns().at(cache->orderColumn())), cache->ascending());
 }

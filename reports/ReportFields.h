@@ -83,3 +83,11 @@ void BuildColumnReport(report::ReportTemplate &tpl, const QString &title, const 
 report::ReportTemplate ColumnReportTemplate();
 // Any template of this library by its resource name, e.g. "frxRep_Spend".
 report::ReportTemplate ReportResource(const QString &name);
+
+class DBGridEh;
+namespace report {
+class SqlRowSource;
+}
+// A fixed report over the statement a grid shows prints its rows in the grid's present
+// order (the column title the operator clicked last), not in the statement's.
+void FollowGridOrder(report::SqlRowSource &rows, const DBGridEh &grid);

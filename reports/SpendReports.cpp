@@ -24,7 +24,7 @@ QString memberConditions(const MemberFilter &f, const QString &prefix)
 const QString kMemberColumns = QStringLiteral(
     "a.CodeID,membername,Mobile,CDBL(IIF(memberKind=3,HisSumMoney,format(HisSumMoney,'0.00'))) as HisSumMoney1,AddDate,"
     "memberScore, (select CardKind from D_MemberCardKind e where  a.memberKind=e.CardId) as cardKind,(select UserName "
-    "from D_MemberLevel d where d.ID=a.CardLevel) as CardLevel");
+    "from D_MemberLevel d where d.ID=a.CardLevel) as CardLevel,a.memberKind");
 
 } // namespace
 
@@ -35,7 +35,7 @@ QString ConsumptionSql()
         "CostMoney1,IIF(isnull(a.CostScore),0,a.CostScore) as CostScore,a.CostMemo,(select stateName from "
         "D_MemberCardstate c where  b.CurState=c.stateId) as stateName,(select CardKind from D_MemberCardKind e where  "
         "b.memberKind=e.CardId) as cardKind,(select UserName from D_MemberLevel d where d.ID=b.CardLevel) as CardLevel,"
-        "b.membername,a.UserMan from T_MemberCostInfo a ,T_MemberInfo b  ");
+        "b.membername,a.UserMan,b.memberKind from T_MemberCostInfo a ,T_MemberInfo b  ");
 }
 
 QString ConsumptionCondition(const MemberFilter &f)

@@ -37,6 +37,31 @@ double consumption(db::Database &db, const TakingsPeriod &p, const QString &valu
 
 } // namespace
 
+TakingsPeriod SummaryPeriod(SummaryChoice choice, const QDate &today, const QDate &from, const QDate &to, QString *shown)
+{
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    TakingsPeriod p;
+    p.kind = TakingsKind::Summary;
+    switch (choice) {
+    case SummaryChoice::Today:
+        p.from = p.to = today.toString(day);
+        break;
+    case SummaryChoice::ThisMonth: {
+        const QDate first(today.year(), today.month(), 1);
+        p.from = first.toString(day);
+        p.to = first.addMonths(1).addDays(-1).toString(day);
+        break;
+    }
+    case SummaryChoice::Range:
+        p.from = from.toString(day);
+        p.to = to.toString(day);
+        break;
+    }
+    if (shown)
+        *shown = choice == SummaryChoice::Today ? p.from : p.from + QStringLiteral("至") + p.to;
+    return p;
+}
+
 QString TakingsDateCondition(const TakingsPeriod &p, const QString &column)
 {
     if (p.from.isEmpty())
@@ -49,7 +74,7 @@ QString TakingsConsumptionSql(const TakingsPeriod &p)
 {
     return QStringLiteral("select a.CostID, a.CardID,a.costDate,a.CostMoney,a.CostMemo,(select CardKind from "
                           "D_MemberCardKind e where  b.memberKind=e.CardId) as cardKind,(select UserName from "
-                          "D_MemberLevel d where d.ID=b.CardLevel) as CardLevel,b.membername,a.UserMan from "
+                          "D_MemberLevel d where d.ID=b.CardLevel) as CardLevel,b.membername,a.UserMan,b.memberKind from "
                           "T_MemberCostInfo a ,T_MemberInfo b   where a.cardid=b.CodeID") +
            operatorCondition(p, QStringLiteral("a.UserMan")) + QStringLiteral(" and ") +
            TakingsDateCondition(p, QStringLiteral("a.costDate")) + QStringLiteral(" order by a.CostDate desc");

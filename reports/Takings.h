@@ -4,6 +4,7 @@
 
 #include "core/Outcome.h"
 
+#include <QDate>
 #include <QString>
 
 // The two reports differ only in these.
@@ -29,6 +30,12 @@ struct Takings {
     double consumption = 0;  // hand-over: (2)+(3); summary: (2)+(3)+(4)
     double received = 0;     // (2)+(4)+(5)
 };
+
+// The comprehensive summary's period: today (choice 1), the whole current month (2) or the
+// days from..to (3); `shown` receives the text the screen shows for it.
+enum class SummaryChoice { Today = 1, ThisMonth = 2, Range = 3 };
+TakingsPeriod SummaryPeriod(SummaryChoice choice, const QDate &today, const QDate &from, const QDate &to,
+                            QString *shown = nullptr);
 
 // "(format(<column>,'<form>')>='<from>' and format(<column>,'<form>')<='<to>')"
 QString TakingsDateCondition(const TakingsPeriod &period, const QString &column);

@@ -2,6 +2,7 @@
 #include "ReportColumns.h"
 
 #include "MemberFilterRow.h"
+#include "MoneyOrUses.h"
 #include "Ut_ReportSet.h"
 
 #include "core/Clock.h"
@@ -14,20 +15,17 @@
 #include "platform/report/Report.h"
 #include "platform/report/SqlRowSource.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
+#include "MemberChart.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace {
 
@@ -113,13 +111,14 @@ TFrm_ReportMemberInfo::TFrm_ReportMemberInfo(QWidget *parent) : TfrmDialog(paren
     ct->addWidget(RzBit_ChatQuery);
     ct->addStretch();
     cl->addLayout(ct);
-    auto *chart = new QChart;
-    chart->setTitle(QStringLiteral("会员统计"));
-    chart->setBackgroundBrush(QColor(195, 218, 232));
-    chart->legend()->hide();
-    Chart1 = new QChartView(chart, chartPage);
+    ChartScroll = new QScrollArea(chartPage);
+    ChartScroll->setObjectName(QStringLiteral("ChartScroll"));
+    ChartScroll->setWidgetResizable(true);
+    Chart1 = new MemberChart;
     Chart1->setObjectName(QStringLiteral("Chart1"));
-    cl->addWidget(Chart1, 1);
+    Chart1->setTitle(QStringLiteral("会员统计"));
+    ChartScroll->setWidget(Chart1);
+    cl->addWidget(ChartScroll, 1);
     RzPageControl1->addTab(chartPage, QStringLiteral("图表显示"));
 
     auto *monthly = new QWidget(RzPageControl1);
@@ -156,6 +155,10 @@ TFrm_ReportMemberInfo::TFrm_ReportMemberInfo(QWidget *parent) : TfrmDialog(paren
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFrm_ReportMemberInfo::RzBitBtn2Click);
     connect(RzBitBtn3, &QPushButton::clicked, this, &TFrm_ReportMemberInfo::RzBitBtn3Click);
 
+    // Balances and this month's consumption are uses on count cards.
+    ShowMoneyOrUses(DBGridEh1, 8, QStringLiteral("curMoney1"));
+    ShowMoneyOrUses(DBGridEh2, 8, QStringLiteral("curMoney1"));
+    ShowMoneyOrUses(DBGridEh2, 10, QStringLiteral("CostSum1"));
     DBGridEh1->OpenQuery(MemberListSql() + QStringLiteral(" where 1=0"));
     m_monthlySql = MonthlySql(MonthlyFilter(), Clock::now().date()) + QStringLiteral(" and 1=0");
     DBGridEh2->OpenQuery(m_monthlySql);
@@ -194,49 +197,21 @@ void TFrm_ReportMemberInfo::RzBit_ReportSetClick()
 
 void TFrm_ReportMemberInfo::RzBit_ChatQueryClick()
 {
-    QChart *chart = Chart1->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
-        chart->removeAxis(axis);
+    Chart1->clear();
     const int mode = ComboValue(RzCmb_NR).toInt();
-    QList<MemberCount> bars;
     try {
-        bars = MemberCounts(Db(), mode);
+        Chart1->setBars(MemberCounts(Db(), mode));
     } catch (const db::DbError &e) {
         Messages::Error(e.text());
         return;
     }
-    chart->setTitle(MemberChartTitle(mode));
-    auto *series = new QBarSeries;
-    series->setObjectName(QStringLiteral("Series1"));
-    QStringList labels;
-    int top = 1;
-    // One set per bar so that each bar has its own colour; the others hold 0 there.
-    for (int i = 0; i < bars.size(); ++i) {
-        auto *set = new QBarSet(bars[i].label);
-        for (int j = 0; j < bars.size(); ++j)
-            *set << (i == j ? bars[i].count : 0);
-        series->append(set);
-        labels << bars[i].label;
-        top = qMax(top, bars[i].count);
-    }
-    series->setLabelsVisible(true);
-    series->setBarWidth(series->count() > 0 ? series->count() * 0.8 : 0.8);
-    chart->addSeries(series);
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-    auto *y = new QValueAxis;
-    y->setRange(0, top + top / 10 + 1);
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
+    Chart1->setTitle(MemberChartTitle(mode));
 }
 
 void TFrm_ReportMemberInfo::RzBitBtn2Click()
 {
     m_monthlySql = MonthlySql(MonthlyFilter(), Clock::now().date());
+    SetMoneyOrUsesFooter(DBGridEh2, QStringLiteral("CostSum1"), ComboValue(RzCmb_CostKind));
     DBGridEh2->OpenQuery(m_monthlySql);
 }
 
@@ -251,8 +226,9 @@ std::shared_ptr<report::PreparedReport> TFrm_ReportMemberInfo::MonthlyReport()
     report::SetReportMemo(tpl, QStringLiteral("Memo_Money"), QStringLiteral("所剩金额/次数"));
     report::SetReportMemo(tpl, QStringLiteral("Memo_Printtime"),
                           QStringLiteral("打印时间:") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("       "));
-    auto prepared =
-        std::make_shared<report::PreparedReport>(std::move(tpl), std::make_shared<report::SqlRowSource>(Db(), m_monthlySql));
+    auto rows = std::make_shared<report::SqlRowSource>(Db(), m_monthlySql);
+    FollowGridOrder(*rows, *DBGridEh2);
+    auto prepared = std::make_shared<report::PreparedReport>(std::move(tpl), rows);
     prepared->prepare();
     return prepared;
 }

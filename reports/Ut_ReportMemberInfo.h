@@ -10,8 +10,8 @@
 #include <memory>
 
 class DBGridEh;
-class QChart;
-class QChartView;
+class MemberChart;
+class QScrollArea;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -35,7 +35,8 @@ public:
     DBGridEh *DBGridEh1 = nullptr;
     QComboBox *RzCmb_NR = nullptr;
     QPushButton *RzBit_ChatQuery = nullptr;
-    QChartView *Chart1 = nullptr;
+    MemberChart *Chart1 = nullptr;
+    QScrollArea *ChartScroll = nullptr;
     QComboBox *RzCmb_CostKind = nullptr, *RzCmb_CostLevel = nullptr;
     QLineEdit *RzCmb_CostCard = nullptr;
     QPushButton *RzBitBtn2 = nullptr, *RzBitBtn3 = nullptr;

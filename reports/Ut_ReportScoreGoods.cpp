@@ -101,8 +101,10 @@ TFrm_ReportScoreGoods::TFrm_ReportScoreGoods(QWidget *parent) : GoodsReportScree
     moves.condition = MovementCondition;
     moves.columns = {col("GoodsKind", "商品种类", 70), col("GoodsID", "商品编号", 80), col("GoodsName", "商品名称", 130),
                      col("GoodsUnit", "单位", 45), col("BuyPrice", "进货价格", 65, "0.00"),
-                     col("SalePrice", "出售价格", 65, "0.00"), col("GoodsCount", "库存总数", 65, "", GridColumn::Sum),
+                     col("SalePrice", "出售价格", 65, "0.00"), col("GoodsCount", "库存总数", 65),
                      col("GoodsDisc", "打折率", 55), col("Kind", "进退类型", 60), col("Remark", "备注", 120)};
+    // Stock-ins and returns move stock in opposite directions: their quantities are not summed.
+    moves.columns[6].align = Qt::AlignRight | Qt::AlignVCenter;
     moves.reportKey = QStringLiteral("T_BuyExitGoods");
     moves.fromText = QStringLiteral("T_GoodsBuySale a,D_GoodsStore b");
     moves.reportTitle = QStringLiteral("商品进退货信息汇总");

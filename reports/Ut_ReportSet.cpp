@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -65,6 +66,22 @@ public:
             emit commitData(editor);
             emit closeEditor(editor);
         }
+    }
+
+    // Escape in an editor closes the dialog as Escape anywhere else does; the value typed
+    // stays in the list, so that closing asks whether to save it rather than dropping it.
+    std::function<void()> escapePressed;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+            escapePressed && object == m_editor.data()) {
+            commitOpenEditor();
+            escapePressed();
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -121,6 +138,7 @@ TFrm_ReportSet::TFrm_ReportSet(QWidget *parent) : TfrmDialog(parent)
     DBGridEh2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_placeDelegate = new PlaceDelegate(DBGridEh2);
+    m_placeDelegate->escapePressed = [this] { QTimer::singleShot(0, this, &QWidget::close); };
     DBGridEh2->setItemDelegate(m_placeDelegate);
     selectedBox->addWidget(DBGridEh2);
     settingsLayout->addLayout(selectedBox, 3);

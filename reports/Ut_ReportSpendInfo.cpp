@@ -2,6 +2,7 @@
 #include "ReportColumns.h"
 
 #include "MemberFilterRow.h"
+#include "MoneyOrUses.h"
 #include "Ut_ReportSet.h"
 
 #include "core/Clock.h"
@@ -147,6 +148,10 @@ TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
     connect(RzBit_ReportSet, &QPushButton::clicked, this, &TFrm_ReportSpendInfo::RzBit_ReportSetClick);
     connect(DBGridEh2, &DBGridEh::currentRowChanged, this, &TFrm_ReportSpendInfo::LoadGoodsLines);
 
+    // Column 4 of the three member grids holds money or, for count cards, uses.
+    ShowMoneyOrUses(DBGridEh2, 4, QStringLiteral("CostMoney1"));
+    ShowMoneyOrUses(DBGridEh1, 4, QStringLiteral("HisSumMoney1"));
+    ShowMoneyOrUses(DBGridEh4, 4, QStringLiteral("HisSumMoney1"));
     DBGridEh2->OpenQuery(ConsumptionSql() + QStringLiteral(" where a.CardID=b.CodeID and 1=0"));
     DBGridEh1->OpenQuery(RankingSql() + QStringLiteral(" where 1=0"));
     DBGridEh3->OpenQuery(GoodsLinesSql(), {QString()});
@@ -167,6 +172,7 @@ MemberFilter TFrm_ReportSpendInfo::RankingFilter() const
 
 void TFrm_ReportSpendInfo::RzBit_QueryClick()
 {
+    SetMoneyOrUsesFooter(DBGridEh2, QStringLiteral("CostMoney1"), ComboValue(RzCmb_CardKind));
     DBGridEh2->OpenQuery(ConsumptionSql() + ConsumptionCondition(SummaryFilter()) + ConsumptionOrder());
     LoadGoodsLines();
 }
@@ -178,6 +184,7 @@ void TFrm_ReportSpendInfo::LoadGoodsLines()
 
 void TFrm_ReportSpendInfo::RzBit_ArrayQueryClick()
 {
+    SetMoneyOrUsesFooter(DBGridEh1, QStringLiteral("HisSumMoney1"), ComboValue(RzCmb_ArrayCardKind));
     DBGridEh1->OpenQuery(RankingSql() + RankingCondition(RankingFilter()));
 }
 
@@ -209,8 +216,9 @@ std::shared_ptr<report::PreparedReport> TFrm_ReportSpendInfo::NotConsumedReport(
     report::SetReportMemo(tpl, QStringLiteral("Memo_Printtime"),
                           QStringLiteral("打印时间:") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                               QStringLiteral("       "));
-    auto prepared =
-        std::make_shared<report::PreparedReport>(std::move(tpl), std::make_shared<report::SqlRowSource>(Db(), m_notConsumedSql));
+    auto rows = std::make_shared<report::SqlRowSource>(Db(), m_notConsumedSql);
+    FollowGridOrder(*rows, *DBGridEh4);
+    auto prepared = std::make_shared<report::PreparedReport>(std::move(tpl), rows);
     prepared->prepare();
     return prepared;
 }

@@ -1,5 +1,7 @@
 #include "Ut_TourStatistic.h"
+#include "MoneyOrUses.h"
 #include "ReportColumns.h"
+#include "ReportFields.h"
 
 #include "core/Clock.h"
 #include "core/DBGridEh.h"
@@ -76,6 +78,7 @@ TakingsReport::TakingsReport(QWidget *parent, TakingsKind kind, const QStringLis
                          reports::Column("PayDate", "缴费日期", 140, GridColumn::NoFooter, "yyyy-MM-dd HH:mm:ss"),
                          reports::Column("PayMoney", "缴费金额", 80, GridColumn::Sum, "0.00", true),
                          reports::Column("CheapMoney", "优惠金额", 80, GridColumn::Sum, "0.00", true), reports::Column("UserMan", "操作人员", 70)});
+    ShowMoneyOrUses(DBGridEh2, 5, QStringLiteral("CostMoney"));   // uses on count cards
     RzPageControl1->addTab(DBGridEh2, QStringLiteral("会员消费信息"));
     RzPageControl1->addTab(DBGridEh1, QStringLiteral("会员充值信息"));
 
@@ -172,12 +175,16 @@ std::shared_ptr<report::PreparedReport> TakingsReport::BuildReport()
         report::SetReportMemo(tpl, QStringLiteral("Memo_XFH"), QStringLiteral("消费号"));
         report::SetReportMemo(tpl, QStringLiteral("Memo_Kind"), QStringLiteral("会员卡类型"));
         report::SetReportMemo(tpl, QStringLiteral("Memo_Money"), QStringLiteral("消费金额/次数"));
-        rows = std::make_shared<report::SqlRowSource>(Db(), TakingsConsumptionSql(m_period));
+        auto sql = std::make_shared<report::SqlRowSource>(Db(), TakingsConsumptionSql(m_period));
+        FollowGridOrder(*sql, *DBGridEh2);
+        rows = sql;
     } else if (page == 1) {
         fillCommon(tpl, m_texts.spendTitle, m_texts.spendBlanks);
         report::SetReportMemo(tpl, QStringLiteral("Memo_Kind"), QStringLiteral("会员卡类型"));
         report::SetReportMemo(tpl, QStringLiteral("Memo_Money"), m_texts.spendMoney);
-        rows = std::make_shared<report::SqlRowSource>(Db(), TakingsRechargeSql(m_period));
+        auto sql = std::make_shared<report::SqlRowSource>(Db(), TakingsRechargeSql(m_period));
+        FollowGridOrder(*sql, *DBGridEh1);
+        rows = sql;
     } else {
         fillCommon(tpl, m_texts.sumTitle, m_texts.sumBlanks);
         const struct {
@@ -331,21 +338,10 @@ TFrm_CollectSum::TFrm_CollectSum(QWidget *parent)
 
 TakingsPeriod TFrm_CollectSum::ChosenPeriod(QString *tourTime) const
 {
-    TakingsPeriod p = m_period;
-    const QDate today = Clock::now().date();
-    if (RZ_1->isChecked()) {
-        p.from = p.to = today.toString(kDay);
-        *tourTime = p.from;
-        return p;
-    }
-    if (RZ_2->isChecked()) {
-        const QDate first(today.year(), today.month(), 1);
-        p.from = first.toString(kDay);
-        p.to = first.addMonths(1).addDays(-1).toString(kDay);
-    } else {
-        p.from = DT_FromDate->date().toString(kDay);
-        p.to = DT_EndDate->date().toString(kDay);
-    }
-    *tourTime = p.from + QStringLiteral("至") + p.to;
+    const SummaryChoice choice = RZ_1->isChecked()   ? SummaryChoice::Today
+                                 : RZ_2->isChecked() ? SummaryChoice::ThisMonth
+                                                     : SummaryChoice::Range;
+    TakingsPeriod p = SummaryPeriod(choice, Clock::now().date(), DT_FromDate->date(), DT_EndDate->date(), tourTime);
+    p.operatorCode = m_period.operatorCode;
     return p;
 }

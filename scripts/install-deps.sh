@@ -5,6 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6opengl
   qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev libsqlcipher-dev sqlcipher sqlite3 cups cups-client libcups2-dev
   libxlsxwriter-dev libjpeg62-turbo-dev xlsx2csv poppler-utils xvfb xauth imagemagick fonts-noto-cjk
+  fonts-droid-fallback qt6-translations-l10n
   postgresql libpq-dev ccache libzip-dev libsodium-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -28,14 +28,13 @@ void setError(QString *error, const QString &text)
 
 QPageLayout pageLayoutOf(const ReportTemplate &t)
 {
-    const QPageSize size(QSizeF(t.pageWidth / 96.0 * 25.4, t.pageHeight / 96.0 * 25.4), QPageSize::Millimeter);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return TemplatePageLayout(t);
 }
 
 // Pages through any paint device that starts a new page on request.
 template <class NewPage>
 bool paintPages(const PreparedReport &report, QPainter &painter, int from, int to, const Progress &progress,
-                NewPage newPage)
+                NewPage newPage, const QRectF &fit = {})
 {
     const int total = to - from + 1;
     // One pass over the rows for all pages, not a fresh read per page.
@@ -45,7 +44,18 @@ bool paintPages(const PreparedReport &report, QPainter &painter, int from, int t
             return false;
         if (p > from)
             newPage();
+        painter.save();
+        if (fit.isValid()) {
+            // The whole page, shrunk or enlarged evenly, in the set-up paper's printable area.
+            const QPaintDevice *dev = painter.device();
+            const double w = report.layout().pageWidth * dev->logicalDpiX() / 96.0;
+            const double h = report.layout().pageHeight * dev->logicalDpiY() / 96.0;
+            const double scale = qMin(fit.width() / w, fit.height() / h);
+            painter.translate(fit.left() + (fit.width() - w * scale) / 2, fit.top());
+            painter.scale(scale, scale);
+        }
         report.paintPage(painter, p, *rows);
+        painter.restore();
     }
     step(progress, total, total);
     return true;
@@ -53,21 +63,33 @@ bool paintPages(const PreparedReport &report, QPainter &painter, int from, int t
 
 } // namespace
 
+QPageLayout TemplatePageLayout(const ReportTemplate &t)
+{
+    const QPageSize size(QSizeF(t.pageWidth / 96.0 * 25.4, t.pageHeight / 96.0 * 25.4), QPageSize::Millimeter);
+    return QPageLayout(size, t.pageWidth > t.pageHeight ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 bool PrintReport(const PreparedReport &report, QPrinter &printer, int fromPage, int toPage,
-                 const Progress &progress, QString *error)
+                 const Progress &progress, QString *error, const QPageLayout *page)
 {
     if (report.pageCount() == 0)
         return true;
     const int from = fromPage > 0 ? qMin(fromPage, report.pageCount()) - 1 : 0;
     const int to = toPage > 0 ? qMin(toPage, report.pageCount()) - 1 : report.pageCount() - 1;
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(report.layout()));
+    printer.setPageLayout(page ? *page : pageLayoutOf(report.layout()));
     QPainter painter;
     if (!painter.begin(&printer)) {
-        setError(error, QStringLiteral("打印机无法打开"));
+        setError(error, printer.printerName().isEmpty()
+                            ? QStringLiteral("打印机无法打开，报表没有打印。")
+                            : QStringLiteral("打印机“%1”无法打开，报表没有打印。").arg(printer.printerName()));
         return false;
     }
-    const bool done = paintPages(report, painter, from, to, progress, [&] { printer.newPage(); });
+    QRectF fit;
+    if (page)
+        fit = printer.pageLayout().paintRectPixels(printer.resolution());
+    const bool done = paintPages(report, painter, from, to, progress, [&] { printer.newPage(); }, fit);
     if (!done)
         printer.abort();
     painter.end();
@@ -81,7 +103,7 @@ bool ExportPdf(const PreparedReport &report, const QString &file, const Progress
         pdf.setResolution(96);
         pdf.setPageLayout(pageLayoutOf(report.layout()));
         pdf.setCreator(QStringLiteral("Kelvo"));
-        pdf.setTitle(report.layout().name);
+        pdf.setTitle(report.title());
         QPainter painter;
         if (!painter.begin(&pdf)) {
             setError(error, QStringLiteral("无法写入文件：") + file);
@@ -141,9 +163,11 @@ bool ExportExcel(const PreparedReport &report, const QString &file, const Progre
             columns << &o;
     std::stable_sort(columns.begin(), columns.end(),
                      [](const TextObject *a, const TextObject *b) { return a->rect.left() < b->rect.left(); });
-    QVector<int> sourceColumn;
-    for (const TextObject *o : columns)
+    QVector<int> sourceColumn, objectIndex;
+    for (const TextObject *o : columns) {
         sourceColumn << (o->field.isEmpty() ? -1 : report.rows().columnIndex(o->field));
+        objectIndex << int(o - data.objects.constData());
+    }
     // A fixed text cell goes to the data column that starts nearest left of it.
     auto columnAt = [&](double left) {
         int best = 0;
@@ -209,11 +233,12 @@ bool ExportExcel(const PreparedReport &report, const QString &file, const Progre
             const QVariant &v = row.at(src);
             if (!v.isValid() || v.isNull())
                 continue;
-            if (columns[c]->format.isEmpty() && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)) {
+            const QString format = report.formatOn(objectIndex[c], row);
+            if (format.isEmpty() && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)) {
                 worksheet_write_number(sheet, line, lxw_col_t(c), v.toDouble(), nullptr);
                 continue;
             }
-            const QString text = PreparedReport::valueText(v, columns[c]->format);
+            const QString text = PreparedReport::valueText(v, format);
             // Amounts the statement formatted as text stay numbers a spreadsheet can sum.
             if (decimal.match(text).hasMatch())
                 worksheet_write_number(sheet, line, lxw_col_t(c), text.toDouble(), cents);

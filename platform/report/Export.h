@@ -5,13 +5,19 @@
 
 #include "PreparedReport.h"
 
+class QPageLayout;
 class QPrinter;
 
 namespace report {
 
-// Pages fromPage..toPage (1-based, 0 = all) on an already set-up printer.
+// The template's paper (A4 portrait unless it says otherwise), without printer margins.
+QPageLayout TemplatePageLayout(const ReportTemplate &tpl);
+
+// Pages fromPage..toPage (1-based, 0 = all) on an already set-up printer. `page` is the
+// paper of a page set-up (size, orientation, margins): each report page is scaled to fit
+// inside its margins; without it the template's paper is used as it is.
 bool PrintReport(const PreparedReport &report, QPrinter &printer, int fromPage, int toPage,
-                 const Progress &progress = {}, QString *error = nullptr);
+                 const Progress &progress = {}, QString *error = nullptr, const QPageLayout *page = nullptr);
 
 // The whole report as a PDF of A4 pages, fonts embedded.
 bool ExportPdf(const PreparedReport &report, const QString &file, const Progress &progress = {},

@@ -20,10 +20,13 @@ void PreparedReport::prepare()
 {
     m_pages.clear();
     m_fieldColumns.clear();
+    m_wholeColumns.clear();
     m_rowCount = m_rows->rowCount();
     const Band *data = m_tpl.band(BandKind::MasterData);
-    for (const TextObject &o : data->objects)
+    for (const TextObject &o : data->objects) {
         m_fieldColumns << (o.field.isEmpty() ? -1 : m_rows->columnIndex(o.field));
+        m_wholeColumns << (o.wholeField.isEmpty() ? -1 : m_rows->columnIndex(o.wholeField));
+    }
 
     auto height = [&](BandKind k) {
         const Band *b = m_tpl.band(k);
@@ -70,6 +73,43 @@ QString PreparedReport::valueText(const QVariant &value, const QString &format)
     return db::formatField(db::Field(value, false), format);
 }
 
+QString PreparedReport::title() const
+{
+    if (!m_title.trimmed().isEmpty())
+        return m_title.trimmed();
+    for (const char *name : {"MemoHeadTitle", "Memo_Title"})
+        if (const TextObject *o = m_tpl.findObject(QString::fromLatin1(name)); o && !o->text.trimmed().isEmpty())
+            return o->text.trimmed();
+    return m_tpl.name;
+}
+
+QString PreparedReport::formatOn(int object, const QVector<QVariant> &row) const
+{
+    const Band *data = m_tpl.band(BandKind::MasterData);
+    if (object < 0 || object >= data->objects.size())
+        return {};
+    const TextObject &o = data->objects[object];
+    const int whole = object < m_wholeColumns.size() ? m_wholeColumns[object] : -1;
+    if (whole >= 0 && whole < row.size() && db::Field(row.at(whole), false).asString() == o.wholeValue)
+        return {};
+    return o.format;
+}
+
+QFont PreparedReport::fittedFont(const TextObject &object, const QString &text) const
+{
+    QFont font = m_tpl.fontOf(object);
+    if (!object.shrinkToFit || text.isEmpty())
+        return font;
+    const double room = object.rect.width() - 2 * InnerPadding;
+    const int full = font.pixelSize();
+    for (int px = full; px >= qMax(1, full / 3); --px) {
+        font.setPixelSize(px);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= room)
+            break;
+    }
+    return font;
+}
+
 QString PreparedReport::objectText(const TextObject &object, int page) const
 {
     QString t = object.text;
@@ -90,16 +130,11 @@ void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, 
         if (o.rect.width() <= 0 || o.rect.height() <= 0)
             continue;
         const QRectF r = o.rect.translated(m_tpl.marginLeft, top);
-        QString text;
-        if (!o.field.isEmpty()) {
-            const int col = row && i < m_fieldColumns.size() ? m_fieldColumns[i] : -1;
-            if (col >= 0 && col < row->size())
-                text = valueText(row->at(col), o.format);
-        } else {
-            text = objectText(o, page);
-        }
+        const QString text = textOf(band, i, page, row);
+        if (!m_highlight.isEmpty() && text.contains(m_highlight, Qt::CaseInsensitive))
+            painter.fillRect(r, QColor(255, 235, 90));
         if (!text.isEmpty()) {
-            const Metrics &m = metricsOf(o);
+            const Metrics &m = o.shrinkToFit ? shrunk(o, text) : metricsOf(o);
             if (painter.font() != m.font)
                 painter.setFont(m.font);
             painter.setPen(Qt::black);
@@ -139,6 +174,65 @@ void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, 
         painter.setPen(QPen(Qt::black, 1));
         painter.drawLines(lines);
     }
+}
+
+QString PreparedReport::textOf(const Band &band, int i, int page, const QVector<QVariant> *row) const
+{
+    const TextObject &o = band.objects[i];
+    if (o.field.isEmpty())
+        return objectText(o, page);
+    const int col = row && i < m_fieldColumns.size() ? m_fieldColumns[i] : -1;
+    if (col < 0 || col >= row->size())
+        return {};
+    return valueText(row->at(col), formatOn(i, *row));
+}
+
+void PreparedReport::collectTexts(int page, RowCursor &rows, QStringList &texts) const
+{
+    const Page &p = m_pages[page];
+    auto add = [&](const Band *band, const QVector<QVariant> *row) {
+        if (!band)
+            return;
+        for (int i = 0; i < band->objects.size(); ++i)
+            if (band->objects[i].rect.width() > 0)
+                if (const QString t = textOf(*band, i, page, row); !t.isEmpty())
+                    texts << t;
+    };
+    add(m_tpl.band(BandKind::PageHeader), nullptr);
+    if (p.header)
+        add(m_tpl.band(BandKind::Header), nullptr);
+    QVector<QVariant> row;
+    for (int i = 0; i < p.rows && rows.next(row); ++i)
+        add(m_tpl.band(BandKind::MasterData), &row);
+    if (p.footer)
+        add(m_tpl.band(BandKind::Footer), nullptr);
+    add(m_tpl.band(BandKind::PageFooter), nullptr);
+}
+
+QStringList PreparedReport::pageTexts(int page) const
+{
+    QStringList texts;
+    if (page < 0 || page >= pageCount())
+        return texts;
+    std::unique_ptr<RowCursor> rows = m_rows->open(m_pages[page].firstRow);
+    collectTexts(page, *rows, texts);
+    return texts;
+}
+
+int PreparedReport::findPage(const QString &text, int fromPage) const
+{
+    if (text.isEmpty() || fromPage < 0 || fromPage >= pageCount())
+        return -1;
+    // One pass over the rows from the first page searched on.
+    std::unique_ptr<RowCursor> rows = m_rows->open(m_pages[fromPage].firstRow);
+    for (int page = fromPage; page < pageCount(); ++page) {
+        QStringList texts;
+        collectTexts(page, *rows, texts);
+        for (const QString &t : std::as_const(texts))
+            if (t.contains(text, Qt::CaseInsensitive))
+                return page;
+    }
+    return -1;
 }
 
 void PreparedReport::paintPage(QPainter &painter, int page) const
@@ -200,8 +294,20 @@ const PreparedReport::Metrics &PreparedReport::metricsOf(const TextObject &objec
     return **it;
 }
 
-QImage PreparedReport::renderPage(int page, double dpi) const
+const PreparedReport::Metrics &PreparedReport::shrunk(const TextObject &object, const QString &text) const
 {
+    const QFont f = fittedFont(object, text);
+    const QString key = QStringLiteral("fit:") + f.family() + QLatin1Char('/') + QString::number(f.pixelSize()) +
+                        (f.bold() ? "b" : "");
+    auto it = m_metrics.find(key);
+    if (it == m_metrics.end())
+        it = m_metrics.insert(key, std::make_shared<Metrics>(Metrics{f, QFontMetricsF(f)}));
+    return **it;
+}
+
+QImage PreparedReport::renderPage(int page, double dpi, const QString &highlight) const
+{
+    m_highlight = highlight;
     const QSize size(qRound(m_tpl.pageWidth * dpi / 96.0), qRound(m_tpl.pageHeight * dpi / 96.0));
     QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -210,6 +316,7 @@ QImage PreparedReport::renderPage(int page, double dpi) const
     img.setDotsPerMeterY(dpm);
     QPainter painter(&img);
     paintPage(painter, page);
+    m_highlight.clear();
     return img;
 }
 

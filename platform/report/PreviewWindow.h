@@ -5,9 +5,11 @@
 #include "PreparedReport.h"
 
 #include <QDialog>
+#include <QPageLayout>
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -21,8 +23,13 @@ struct PreviewHooks {
     std::function<int(QDialog *)> exec;                   // default: QDialog::exec
     std::function<void(const QString &)> notice;          // default: QMessageBox
     std::function<QString(QWidget *, const QString &filter, const QString &suffix)> saveFileName;
+    std::function<QStringList()> printers;                // default: the system's printers
 };
 void SetPreviewHooks(PreviewHooks hooks);
+
+// Loads Qt's own Chinese translations (qtbase_zh_CN), so that the print, page set-up and
+// file dialogs speak Chinese; false when they are not installed.
+bool InstallQtTranslations();
 
 // Runs work with a cancellable progress dialog when it is large (more than a few
 // thousand rows or pages); the callback given to work keeps the window responsive.
@@ -41,7 +48,15 @@ public:
 
     bool exportPdf(const QString &file);
     bool exportExcel(const QString &file);
+    // Saves as PDF or, for a name ending in .xlsx, as an Excel workbook.
+    bool save(const QString &file);
     void print();
+    // The page set-up dialog: paper, orientation and margins for printing.
+    void pageSetup();
+    const QPageLayout &pageLayout() const { return m_pageLayout; }
+    // Shows the next page (from the current one, then from the first) holding the text of
+    // the find box, marked; false (with a notice) when no page holds it.
+    bool find(const QString &text);
 
 private:
     void render();
@@ -53,6 +68,10 @@ private:
     QSpinBox *m_pageBox = nullptr;
     QLabel *m_pageCount = nullptr;
     QLabel *m_zoomLabel = nullptr;
+    QLineEdit *m_findText = nullptr;
+    QString m_found;          // the text marked on the page shown
+    int m_foundPage = -1;
+    QPageLayout m_pageLayout;
     int m_page = 0;
     double m_zoom = 1.0;
 };

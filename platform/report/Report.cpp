@@ -100,9 +100,24 @@ const TextObject *ReportTemplate::findObject(const QString &objectName) const
     return const_cast<ReportTemplate *>(this)->findObject(objectName);
 }
 
+QString ChineseFontFamily()
+{
+    return QStringLiteral("Droid Sans Fallback");
+}
+
 QFont ReportTemplate::fontOf(const TextObject &object) const
 {
-    QFont f(object.family.isEmpty() ? family : object.family);
+    // The Windows names of Chinese fonts stand for the Chinese report font; any other family
+    // (Arial) draws what it has and leaves the Chinese characters to that font.
+    static const QStringList chineseNames{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
+                                          QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("楷体"),
+                                          QStringLiteral("仿宋")};
+    const QString name = object.family.isEmpty() ? family : object.family;
+    QFont f;
+    if (chineseNames.contains(name, Qt::CaseInsensitive))
+        f.setFamilies({ChineseFontFamily()});
+    else
+        f.setFamilies({name, ChineseFontFamily()});
     f.setPixelSize(qMax(1, qRound(object.pixelSize > 0 ? object.pixelSize : pixelSize)));
     f.setBold(object.bold);
     return f;
@@ -156,6 +171,9 @@ ReportTemplate ParseTemplate(const QByteArray &json, const QString &origin)
             o.text = oo.value(QStringLiteral("text")).toString();
             o.field = oo.value(QStringLiteral("field")).toString();
             o.format = oo.value(QStringLiteral("format")).toString();
+            o.wholeField = oo.value(QStringLiteral("wholeField")).toString();
+            o.wholeValue = oo.value(QStringLiteral("wholeValue")).toVariant().toString();
+            o.shrinkToFit = oo.value(QStringLiteral("shrinkToFit")).toBool();
             b.objects << o;
         }
         t.bands << b;

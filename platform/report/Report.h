@@ -29,6 +29,12 @@ struct TextObject {
     // When set, the value of this column of the data source (master data band).
     QString field{};
     QString format{};             // display format of a field value ("0.00", ...)
+    // On rows whose column `wholeField` equals `wholeValue` the value prints as the plain
+    // number it is instead (a column of money that holds uses on some rows).
+    QString wholeField{};
+    QString wholeValue{};
+    // A fixed text too long for one line is drawn in a smaller font rather than wrapped.
+    bool shrinkToFit = false;
 };
 
 struct Band {
@@ -59,6 +65,11 @@ struct ReportTemplate {
     // Width the text needs on one line in the object's font, plus the inner padding.
     double textWidth(const TextObject &object, const QString &text) const;
 };
+
+// The family Chinese report text is drawn in. Its glyphs each stand for one code point,
+// so the text of a PDF extracts as written (Noto CJK shares the glyph of 页 with the
+// radical ⻚, and a PDF's text then reads ⻚).
+QString ChineseFontFamily();
 
 // Reads a template file (JSON, also from a Qt resource path); throws std::runtime_error
 // with the file name when it cannot be read or is not a template.

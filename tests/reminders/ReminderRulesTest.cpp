@@ -41,15 +41,22 @@ TEST(ReminderRules, RecurrencesAreStoredInBothForms)
     EXPECT_TRUE(WeekdaysOf(QString()).isEmpty());
 }
 
-TEST(ReminderRules, YearlyDaysThatNoYearHasAreRefused)
+// A yearly reminder on a day some years lack comes only in the years that have it, and
+// one on a day no year has never comes.
+TEST(ReminderRules, YearlyDaysComeOnlyWhereTheCalendarHasThem)
 {
     const struct {
         int month, day;
-        bool possible;
-    } cases[] = {{2, 29, true}, {2, 30, false}, {2, 31, false}, {4, 30, true}, {4, 31, false},
-                 {6, 31, false}, {9, 31, false}, {11, 31, false}, {12, 31, true}, {1, 31, true}};
+        QStringList due;   // the days of 2027 and 2028 it is due
+    } cases[] = {{2, 29, {"2028-02-29"}}, {2, 30, {}}, {2, 31, {}}, {4, 31, {}}, {11, 31, {}},
+                 {4, 30, {"2027-04-30", "2028-04-30"}}, {12, 31, {"2027-12-31", "2028-12-31"}}};
     for (const auto &c : cases) {
-        EXPECT_EQ(IsYearlyDayPossible(c.month, c.day), c.possible) << c.month << "-" << c.day;
+        const Recurrence r = YearlyOn(c.month, c.day);
+        QStringList due;
+        for (QDate d(2027, 1, 1); d.year() <= 2028; d = d.addDays(1))
+            if (IsDueOn(r.mode, r.date, d))
+                due << d.toString(QStringLiteral("yyyy-MM-dd"));
+        EXPECT_EQ(due, c.due) << c.month << "-" << c.day;
     }
 }
 

@@ -137,6 +137,9 @@ TEST_F(GoodsReportsTest, StockAndMovementsPages)
         kinds << moves->Grid->Value(r, QStringLiteral("Kind")).asString();
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList{"进货", "退货"}));
+    for (int c = 0; c < 10; ++c)
+        EXPECT_FALSE(moves->Grid->FooterText(c).contains(QLatin1String("25"))) << "20 in and 5 back are not 25 of anything";
+    EXPECT_TRUE(moves->Grid->FooterText(6).isEmpty());
     auto *search = Find<QLineEdit>(&screen, QStringLiteral("RzEd_BuyQuery"));
     for (const QChar ch : QStringLiteral("mb")) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_M + (ch.unicode() - 'm'), Qt::NoModifier, QString(ch));

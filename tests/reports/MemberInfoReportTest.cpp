@@ -11,10 +11,8 @@
 #include "reports/SpendReports.h"
 #include "reports/Ut_ReportMemberInfo.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
+#include "reports/MemberChart.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -95,13 +93,66 @@ TEST_F(MemberInfoReportTest, ChartCountsIncludeEmptyCategoriesAndUnknownYears)
     EXPECT_EQ(levels.filter(QStringLiteral("=0")).size(), levels.size() - 1) << "levels without members show 0";
 
     TFrm_ReportMemberInfo screen;
-    EXPECT_EQ(screen.Chart1->chart()->title(), QStringLiteral("会员统计"));
-    SelectComboValue(screen.RzCmb_NR, QStringLiteral("2"));
-    screen.RzBit_ChatQuery->click();
-    EXPECT_EQ(screen.Chart1->chart()->title(), QStringLiteral("按会员类型分类"));
-    auto *series = qobject_cast<QBarSeries *>(screen.Chart1->chart()->series().value(0));
-    ASSERT_NE(series, nullptr);
-    EXPECT_EQ(series->count(), 3);
+    EXPECT_EQ(screen.Chart1->title(), QStringLiteral("会员统计"));
+    for (int mode : {1, 2, 3}) {
+        SelectComboValue(screen.RzCmb_NR, QString::number(mode));
+        screen.RzBit_ChatQuery->click();
+        EXPECT_EQ(screen.Chart1->title(), MemberChartTitle(mode));
+        QStringList drawn;
+        for (const ChartBar &b : screen.Chart1->currentLayout().bars)
+            drawn << b.label + QLatin1Char('=') + b.valueText;
+        EXPECT_EQ(drawn, counts(mode)) << "every category is drawn with its value, mode " << mode;
+    }
+}
+
+// Each bar stands centred on its own label, inside its own slot, as high as its value, with the
+// value written just above it; also with 57 categories, where the labels stand upright.
+TEST(MemberChartLayout, OneBarPerCategoryOnItsLabel)
+{
+    for (int n : {1, 3, 8, 30, 57}) {
+        QList<MemberCount> counts;
+        for (int i = 0; i < n; ++i)
+            counts.append({i == n - 1 ? QStringLiteral("未知年份") : QString::number(1950 + i), (i * 37) % 23});
+        const QSizeF size(qMax(900, ChartMinimumWidth(n)), 400);
+        const ChartLayout l = LayoutChart(counts, size);
+        ASSERT_EQ(l.bars.size(), n);
+        // Labels stand upright past 30 categories, or where they would not fit their place.
+        if (n > 30) {
+            EXPECT_TRUE(l.uprightLabels);
+        }
+        if (n <= 8) {
+            EXPECT_FALSE(l.uprightLabels);
+        }
+        EXPECT_EQ(l.fontPixels, n > 30 ? 10 : 12);
+        const double slot = l.plot.width() / n;
+        int highest = 0;
+        for (const MemberCount &c : counts)
+            highest = qMax(highest, c.count);
+        EXPECT_GE(l.top, highest);
+        for (int i = 0; i < n; ++i) {
+            const ChartBar &b = l.bars[i];
+            SCOPED_TRACE(QStringLiteral("%1 bars, bar %2").arg(n).arg(i).toStdString());
+            EXPECT_EQ(b.label, counts[i].label);
+            EXPECT_EQ(b.valueText, QString::number(counts[i].count));
+            EXPECT_NEAR(b.bar.center().x(), l.plot.left() + slot * (i + 0.5), 0.01);
+            EXPECT_NEAR(b.bar.center().x(), b.labelRect.center().x(), 0.01);
+            EXPECT_NEAR(b.bar.center().x(), b.valueRect.center().x(), 0.01);
+            EXPECT_GT(b.bar.width(), 0);
+            EXPECT_GE(b.bar.left(), l.plot.left() + slot * i);
+            EXPECT_LE(b.bar.right(), l.plot.left() + slot * (i + 1));
+            EXPECT_NEAR(b.bar.bottom(), l.plot.bottom(), 0.01);
+            EXPECT_NEAR(b.bar.height(), l.plot.height() * counts[i].count / l.top, 0.01);
+            EXPECT_GE(b.bar.top(), l.plot.top() - 0.01);
+            EXPECT_NEAR(b.valueRect.bottom(), b.bar.top(), 0.01);
+            EXPECT_GE(b.valueRect.top(), 0);
+            EXPECT_GE(b.labelRect.top(), l.plot.bottom());
+            EXPECT_LE(b.labelRect.bottom(), size.height() + 0.01);
+            if (i > 0) {
+                EXPECT_NE(b.colour, l.bars[i - 1].colour) << "neighbours differ in colour";
+            }
+        }
+    }
+    EXPECT_GT(ChartMinimumWidth(57), ChartMinimumWidth(30)) << "many categories scroll rather than crowd";
 }
 
 TEST_F(MemberInfoReportTest, MonthlyRechargesAndConsumption)

@@ -8,7 +8,12 @@
 #include "platform/report/SqlRowSource.h"
 #include "reports/ReportFields.h"
 
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,15 +42,19 @@ int pdfPages(const QString &file)
     return -1;
 }
 
-// The CJK fonts share glyphs between some ideographs and their radicals; pdftotext
-// reports the radical.
 QString pdfText(const QString &file, int page)
 {
-    QString t = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                                  QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
-    t.replace(QChar(0x2EDA), QChar(0x9875));   // ⻚ -> 页
-    t.replace(QChar(0x2F47), QChar(0x65E5));   // ⽇ -> 日
+    const QString t = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                                        QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
     return t.simplified();
+}
+
+QString pdfTitle(const QString &file)
+{
+    for (const QString &line : run(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Title:")))
+            return line.mid(6).trimmed();
+    return {};
 }
 
 std::shared_ptr<report::MemoryRowSource> numberedRows(int n)
@@ -125,6 +134,69 @@ TEST_F(ReportEngineTest, PageFooterKnowsPageNumberAndTotalOfThreePages)
     report::PreparedReport empty(columnReport(), numberedRows(0));
     empty.prepare();
     EXPECT_EQ(empty.pageCount(), 1);
+}
+
+// Every character of a PDF extracts as itself (no radical stands for 页, 金, 无 or 户), so
+// a search finds "第1页" or "无卡客户"; the PDF's title is the report's.
+TEST_F(ReportEngineTest, PdfTextExtractsAsWrittenUnderTheReportsTitle)
+{
+    const QStringList texts{QStringLiteral("第1页  共1页 金额 无卡客户 户"),
+                            QStringLiteral("会员卡类型：-所有类型-    会员卡级别:-所有状态-"),
+                            QStringLiteral("一二三 日月 金额合计：1234567.89 元 计次卡消费：3 次"),
+                            QStringLiteral("（储值卡）现金消费；打印时间:2026-12-12 08:00:00")};
+    QVector<QVector<QVariant>> rows;
+    for (const QString &t : texts)
+        rows << QVector<QVariant>{t};
+    report::ReportTemplate t = ColumnReportTemplate();
+    BuildColumnReport(t, QStringLiteral("会员消费汇总报表"), QStringLiteral("无卡客户 金额"),
+                      {{"x", "内容", 700, Qt::AlignLeft}}, 96);
+    for (const QString &family : {QStringLiteral("宋体"), QStringLiteral("Arial")}) {
+        for (report::Band &b : t.bands)
+            for (report::TextObject &o : b.objects)
+                o.family = family;
+        report::PreparedReport r(t, std::make_shared<report::MemoryRowSource>(QStringList{"x"}, rows));
+        r.prepare();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        ASSERT_TRUE(report::ExportPdf(r, pdf));
+        const QString text = pdfText(pdf, 1);
+        for (const QString &line : texts)
+            EXPECT_TRUE(text.contains(line.simplified())) << family.toStdString() << ": " << line.toStdString() << "\n"
+                                                          << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("会员消费汇总报表")));
+        for (QChar c : text)
+            EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) << "radical U+" << std::hex << int(c.unicode());
+        EXPECT_EQ(pdfTitle(pdf), QStringLiteral("会员消费汇总报表"));
+        r.setTitle(QStringLiteral("另一个标题"));
+        ASSERT_TRUE(report::ExportPdf(r, pdf));
+        EXPECT_EQ(pdfTitle(pdf), QStringLiteral("另一个标题"));
+    }
+}
+
+// A total of a million or more is drawn whole on its one line, in a smaller font where the
+// line is short, not wrapped with its top half cut off.
+TEST_F(ReportEngineTest, LongTotalsShrinkOntoTheirLine)
+{
+    report::ReportTemplate t = ReportResource(QStringLiteral("frxRep_SUMTJ"));
+    const QStringList memos{"Memo_JCKXF", "Memo_ZKKXF", "Memo_CZKXF", "Memo_XFHJ", "Memo_XJXF", "Memo_CZJE", "Memo_XJHJ"};
+    for (const QString &m : memos)
+        report::SetReportMemo(t, m, QStringLiteral("储值卡消费：1234567.89 元"));
+    report::PreparedReport r(t, std::make_shared<report::MemoryRowSource>(QStringList(), QVector<QVector<QVariant>>()));
+    r.prepare();
+    for (const QString &m : memos) {
+        const report::TextObject &o = *r.layout().findObject(m);
+        const QFont f = r.fittedFont(o, o.text);
+        EXPECT_LE(QFontMetricsF(f).horizontalAdvance(o.text), o.rect.width() - 2 * report::InnerPadding) << m.toStdString();
+        EXPECT_GE(f.pixelSize(), 9) << m.toStdString();
+        EXPECT_LE(f.pixelSize(), 15);
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("s.pdf"));
+    ASSERT_TRUE(report::ExportPdf(r, pdf));
+    EXPECT_EQ(pdfText(pdf, 1).count(QStringLiteral("储值卡消费：1234567.89 元")), memos.size()) << pdfText(pdf, 1).toStdString();
+    // A short text keeps the template's size.
+    const report::TextObject &first = *r.layout().findObject(QStringLiteral("Memo_JCKXF"));
+    EXPECT_EQ(r.fittedFont(first, QStringLiteral("计次卡消费：3 次")).pixelSize(), 15);
 }
 
 TEST_F(ReportEngineTest, PrinterGetsTheChosenPages)
@@ -224,6 +296,100 @@ TEST_F(ReportEngineTest, SqlRowsStreamFromAnyRowInTheChosenOrder)
     EXPECT_EQ(rest, 73);
 
     EXPECT_THROW(report::SqlRowSource(db(), QStringLiteral("select nosuchcolumn from T_MemberInfo")), db::DbError);
+}
+
+// The preview finds a text page by page, marks it, goes on to the next page holding it and
+// says so when none does; its page set-up turns the printed paper, the report scaled onto it.
+TEST_F(ReportEngineTest, PreviewFindsTextAndSetsUpThePage)
+{
+    auto r = std::make_shared<report::PreparedReport>(columnReport(), numberedRows(100));
+    r->prepare();
+    EXPECT_EQ(r->findPage(QStringLiteral("会员48"), 0), 1);
+    EXPECT_EQ(r->findPage(QStringLiteral("会员48"), 2), -1);
+    EXPECT_EQ(r->findPage(QStringLiteral("共3页"), 2), 2) << "page footers count";
+    EXPECT_TRUE(r->pageTexts(2).contains(QStringLiteral("会员100")));
+
+    QStringList notices;
+    report::PreviewHooks hooks;
+    hooks.notice = [&](const QString &text) { notices << text; };
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    hooks.exec = [&](QDialog *dialog) {
+        if (auto *setup = qobject_cast<QPageSetupDialog *>(dialog)) {
+            QPageLayout l = setup->printer()->pageLayout();
+            l.setOrientation(QPageLayout::Landscape);
+            setup->printer()->setPageLayout(l);
+            return int(QDialog::Accepted);
+        }
+        if (auto *print = qobject_cast<QPrintDialog *>(dialog)) {
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(printed);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    };
+    hooks.printers = [] { return QStringList{QStringLiteral("前台")}; };
+    report::SetPreviewHooks(hooks);
+    {
+        report::PreviewWindow w(r);
+        auto *findText = w.findChild<QLineEdit *>(QStringLiteral("FindText"));
+        ASSERT_NE(findText, nullptr);
+        findText->setText(QStringLiteral("会员4"));   // rows 4 and 40-47 on page 1, 48 and 49 on page 2
+        w.findChild<QAction *>(QStringLiteral("actFind"))->trigger();
+        EXPECT_EQ(w.currentPage(), 0);
+        w.findChild<QAction *>(QStringLiteral("actFind"))->trigger();
+        EXPECT_EQ(w.currentPage(), 1) << "on to the next page holding it";
+        w.findChild<QAction *>(QStringLiteral("actFind"))->trigger();
+        EXPECT_EQ(w.currentPage(), 0) << "from the first page again";
+        findText->setText(QStringLiteral("会员100"));
+        EXPECT_TRUE(w.find(findText->text()));
+        EXPECT_EQ(w.currentPage(), 2);
+        EXPECT_TRUE(notices.isEmpty());
+        EXPECT_FALSE(w.find(QStringLiteral("没有的文字")));
+        EXPECT_EQ(notices.value(0), QStringLiteral("没有找到“没有的文字”。"));
+
+        EXPECT_EQ(w.pageLayout().orientation(), QPageLayout::Portrait);
+        w.findChild<QAction *>(QStringLiteral("actPageSetup"))->trigger();
+        EXPECT_EQ(w.pageLayout().orientation(), QPageLayout::Landscape);
+        w.findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+        EXPECT_EQ(pdfPages(printed), 3);
+        const QString info = run(QStringLiteral("pdfinfo"), {printed});
+        EXPECT_TRUE(info.contains(QStringLiteral("842 x 595"))) << info.toStdString();
+        EXPECT_TRUE(pdfText(printed, 2).contains(QStringLiteral("会员48 72 "))) << "the same rows, scaled";
+
+        // Save: the file name's ending chooses the format.
+        EXPECT_TRUE(w.save(dir.filePath(QStringLiteral("saved.xlsx"))));
+        EXPECT_TRUE(w.save(dir.filePath(QStringLiteral("saved"))));
+        EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("saved.pdf"))), 3);
+        EXPECT_EQ(run(QStringLiteral("xlsx2csv"), {dir.filePath(QStringLiteral("saved.xlsx"))}).count(QLatin1Char('\n')), 103);
+    }
+    // Without a printer the preview says so in Chinese instead of printing to a file.
+    notices.clear();
+    hooks.printers = [] { return QStringList(); };
+    bool dialogShown = false;
+    hooks.exec = [&](QDialog *) {
+        dialogShown = true;
+        return int(QDialog::Rejected);
+    };
+    report::SetPreviewHooks(hooks);
+    {
+        report::PreviewWindow w(r);
+        w.print();
+        w.pageSetup();
+    }
+    report::SetPreviewHooks({});
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(notices.size(), 2);
+    for (const QString &n : notices)
+        EXPECT_TRUE(n.startsWith(QStringLiteral("没有安装打印机"))) << n.toStdString();
+}
+
+// Qt's own dialogs speak Chinese once its translations are loaded.
+TEST_F(ReportEngineTest, QtDialogsSpeakChinese)
+{
+    ASSERT_TRUE(report::InstallQtTranslations()) << "qt6-translations-l10n is installed";
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("打印"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
 }
 
 TEST_F(ReportEngineTest, PreviewPagesThroughAndZooms)

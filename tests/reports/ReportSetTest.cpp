@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -264,6 +266,45 @@ TEST_F(ReportSetTest, ClosingWhileEditingAsksWhetherToSave)
     messages.clear();
     d->reject();
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Escape pressed in the open width editor closes the dialog with the question; the width
+// typed is stored on "是", dropped on "否".
+TEST_F(ReportSetTest, EscapeWhileEditingAWidthAsksWhetherToSave)
+{
+    for (const int answer : {QMessageBox::No, QMessageBox::Yes}) {
+        Choose(QStringLiteral("T_MemberInfo"), {1, 2});
+        db().exec(QStringLiteral("update T_PrintSet set nWidth=80 where ID=1"));
+        auto d = OpenDialog();
+        d->show();
+        d->DBGridEh2->setCurrentCell(0, 1);
+        d->DBGridEh2->editItem(d->DBGridEh2->item(0, 1));
+        auto *editor = d->DBGridEh2->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("44"));
+        messages.clear();
+        messages.answers = {answer};
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor, &escape);
+        Settle();
+        EXPECT_TRUE(messages.wasShown(QStringLiteral("是否保存选择的项目信息！"))) << answer;
+        EXPECT_FALSE(d->isVisible()) << "Escape closes the dialog";
+        EXPECT_EQ(Scalar(QStringLiteral("select nWidth from T_PrintSet where ID=1")),
+                  answer == QMessageBox::Yes ? QStringLiteral("44") : QStringLiteral("80"));
+    }
+    // Escape in an editor whose value was not changed closes without a question.
+    auto d = OpenDialog();
+    d->show();
+    d->DBGridEh2->setCurrentCell(0, 1);
+    d->DBGridEh2->editItem(d->DBGridEh2->item(0, 1));
+    auto *editor = d->DBGridEh2->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    messages.clear();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    Settle();
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_FALSE(d->isVisible());
 }
 
 TEST_F(ReportSetTest, ScreenFilterRestrictsTheRowsAndPreviewPrintsInTheGridsOrder)

@@ -7,6 +7,7 @@
 #include "core/DBGridEh.h"
 #include "core/Routines.h"
 #include "platform/report/PreparedReport.h"
+#include "reports/MoneyOrUses.h"
 #include "reports/Register.h"
 #include "reports/SpendReports.h"
 #include "reports/Ut_ReportSpendInfo.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <sqlite3.h>
 
 namespace {
@@ -73,6 +75,99 @@ TEST_F(SpendReportsTest, ConsumptionsOfADayWithMoneyAndUsesAndTheirGoodsLines)
     screen.DBGridEh2->SetCurrentRow(1);
     EXPECT_EQ(screen.DBGridEh3->RowCount(), 0) << "a count-card use has no goods lines";
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+}
+
+// The text a grid cell shows, through the column's delegate.
+QString CellText(DBGridEh *grid, int row, int column)
+{
+    QTableView *view = grid->View();
+    auto *d = qobject_cast<MoneyOrUsesDelegate *>(view->itemDelegateForColumn(column));
+    const QModelIndex index = view->model()->index(row, column);
+    return d ? d->text(index) : index.data().toString();
+}
+
+QString CellOf(DBGridEh *grid, const QString &keyField, const QString &key, int column)
+{
+    for (int r = 0; r < grid->RowCount(); ++r)
+        if (grid->Value(r, keyField).asString() == key)
+            return CellText(grid, r, column);
+    return QStringLiteral("<no row>");
+}
+
+TEST_F(SpendReportsTest, CountCardUsesShowAsWholeNumbersMoneyWithCents)
+{
+    EXPECT_EQ(MoneyOrUsesText(db::Field(3.0, false), db::Field(qint64(3), false)), QStringLiteral("3"));
+    EXPECT_EQ(MoneyOrUsesText(db::Field(39.0, false), db::Field(qint64(2), false)), QStringLiteral("39.00"));
+    EXPECT_EQ(MoneyOrUsesText(db::Field(QStringLiteral("39"), false), db::Field(QStringLiteral("1"), false)),
+              QStringLiteral("39.00"));
+    EXPECT_EQ(MoneyOrUsesText(db::Field(QVariant(), false), db::Field(qint64(3), false)), QString());
+
+    TFrm_ReportSpendInfo screen;
+    screen.RzDT_From->setDate(QDate(2026, 3, 1));
+    screen.RzBit_Query->click();
+    EXPECT_EQ(CellOf(screen.DBGridEh2, QStringLiteral("CardID"), QStringLiteral("C1"), 4), QStringLiteral("3"));
+    EXPECT_EQ(CellOf(screen.DBGridEh2, QStringLiteral("CardID"), QStringLiteral("5%_1"), 4), QStringLiteral("20.00"));
+    EXPECT_EQ(CellOf(screen.DBGridEh2, QStringLiteral("CardID"), QStringLiteral("D1"), 4), QStringLiteral("50.50"));
+    SelectComboValue(screen.RzCmb_CardKind, QStringLiteral("3"));
+    screen.RzBit_Query->click();
+    EXPECT_EQ(screen.DBGridEh2->FooterText(4), QStringLiteral("3")) << "count cards alone sum uses";
+
+    screen.RzDT_ArrayFrom->setDate(QDate(2026, 3, 1));
+    screen.RzBit_ArrayQuery->click();
+    EXPECT_EQ(CellOf(screen.DBGridEh1, QStringLiteral("CodeID"), QStringLiteral("C1"), 4), QStringLiteral("7"));
+    EXPECT_EQ(CellOf(screen.DBGridEh1, QStringLiteral("CodeID"), QStringLiteral("D1"), 4), QStringLiteral("50.50"));
+    screen.RzBit_NotCost->click();
+    EXPECT_EQ(CellOf(screen.DBGridEh4, QStringLiteral("CodeID"), QStringLiteral("C1"), 4), QStringLiteral("7"));
+
+    // The printed list too.
+    const auto report = screen.NotConsumedReport();
+    const report::Band *data = report->layout().band(report::BandKind::MasterData);
+    int money = -1;
+    for (int i = 0; i < data->objects.size(); ++i)
+        if (data->objects[i].field == QLatin1String("HisSumMoney1"))
+            money = i;
+    ASSERT_GE(money, 0);
+    QStringList printed;
+    auto rows = report->rows().open(0);
+    QVector<QVariant> row;
+    const int card = report->rows().columnIndex(QStringLiteral("CodeID"));
+    const int value = report->rows().columnIndex(QStringLiteral("HisSumMoney1"));
+    while (rows->next(row))
+        printed << row[card].toString() + QLatin1Char('=') +
+                       report::PreparedReport::valueText(row[value], report->formatOn(money, row));
+    printed.sort();
+    EXPECT_EQ(printed, (QStringList{"0000=0.00", "C1=7", "D1=50.50", "N1=0.00"}));
+}
+
+TEST_F(SpendReportsTest, FixedReportPrintsInTheGridsOrder)
+{
+    TFrm_ReportSpendInfo screen;
+    screen.RzPageControl1->setCurrentIndex(2);
+    screen.RzBit_NotCost->click();
+    const auto printedOrder = [&] {
+        QStringList cards;
+        const auto report = screen.NotConsumedReport();
+        auto rows = report->rows().open(0);
+        QVector<QVariant> row;
+        while (rows->next(row))
+            cards << row[report->rows().columnIndex(QStringLiteral("CodeID"))].toString();
+        return cards;
+    };
+    const auto shownOrder = [&] {
+        QStringList cards;
+        for (int r = 0; r < screen.DBGridEh4->RowCount(); ++r)
+            cards << screen.DBGridEh4->Value(r, QStringLiteral("CodeID")).asString();
+        return cards;
+    };
+    for (const auto order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        screen.DBGridEh4->View()->sortByColumn(4, order);   // 累计金额/次数
+        const QStringList shown = shownOrder();
+        ASSERT_EQ(shown.size(), 4);
+        EXPECT_EQ(shown.first(), order == Qt::DescendingOrder ? QStringLiteral("D1") : shown.first());
+        EXPECT_EQ(printedOrder(), shown);
+    }
+    screen.DBGridEh4->View()->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(printedOrder(), (QStringList{"N1", "D1", "C1", "0000"}));
 }
 
 TEST_F(SpendReportsTest, FiltersFindQuotesAndWildcardsAsTyped)

@@ -8,6 +8,7 @@
 #include "core/Routines.h"
 #include "core/Ut_Main.h"
 #include "platform/report/PreparedReport.h"
+#include "reports/MoneyOrUses.h"
 #include "reports/Register.h"
 #include "reports/Takings.h"
 #include "reports/Ut_TourStatistic.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimeEdit>
 #include <sqlite3.h>
 
@@ -199,6 +201,70 @@ TEST_F(TakingsTest, SummaryPeriodsAndTotals)
     EXPECT_EQ(screen.DBGridEh1->FooterText(6), QStringLiteral("20.00"));
     EXPECT_EQ(Totals(screen), (QStringList{"3", "1057.77", "126.00", "1255.27", "71.50", "210.00", "1339.27"}));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+}
+
+TEST(SummaryPeriod, TodayThisMonthOrTheChosenDays)
+{
+    const struct {
+        SummaryChoice choice;
+        const char *today, *from, *to, *shown;
+    } cases[] = {{SummaryChoice::Today, "2028-02-10", "2028-02-10", "2028-02-10", "2028-02-10"},
+                 {SummaryChoice::ThisMonth, "2028-02-10", "2028-02-01", "2028-02-29", "2028-02-01至2028-02-29"},
+                 {SummaryChoice::ThisMonth, "2027-02-28", "2027-02-01", "2027-02-28", "2027-02-01至2027-02-28"},
+                 {SummaryChoice::ThisMonth, "2026-12-31", "2026-12-01", "2026-12-31", "2026-12-01至2026-12-31"},
+                 {SummaryChoice::Range, "2028-02-10", "2026-03-01", "2026-03-10", "2026-03-01至2026-03-10"}};
+    for (const auto &c : cases) {
+        QString shown;
+        const TakingsPeriod p = SummaryPeriod(c.choice, QDate::fromString(QString::fromLatin1(c.today), Qt::ISODate),
+                                              QDate(2026, 3, 1), QDate(2026, 3, 10), &shown);
+        EXPECT_EQ(p.kind, TakingsKind::Summary);
+        EXPECT_EQ(p.from, QString::fromLatin1(c.from)) << c.today;
+        EXPECT_EQ(p.to, QString::fromLatin1(c.to)) << c.today;
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+    }
+}
+
+// Three count-card uses show as 3 in the consumption list and its printout; money keeps its cents.
+TEST_F(TakingsTest, CountCardUsesShowAsUses)
+{
+    TFrm_CollectSum screen;
+    screen.RZ_3->setChecked(true);
+    screen.DT_FromDate->setDate(QDate(2026, 3, 10));
+    screen.DT_EndDate->setDate(QDate(2026, 3, 10));
+    screen.RzBit_Query->click();
+    QHash<QString, QString> shown;
+    auto *d = qobject_cast<MoneyOrUsesDelegate *>(screen.DBGridEh2->View()->itemDelegateForColumn(5));
+    ASSERT_NE(d, nullptr);
+    for (int r = 0; r < screen.DBGridEh2->RowCount(); ++r)
+        shown[screen.DBGridEh2->Value(r, QStringLiteral("CostID")).asString()] =
+            d->text(screen.DBGridEh2->View()->model()->index(r, 5));
+    EXPECT_EQ(shown.value(QStringLiteral("X06")), QStringLiteral("3"));
+    EXPECT_EQ(shown.value(QStringLiteral("X01")), QStringLiteral("50.00"));
+    EXPECT_EQ(shown.value(QStringLiteral("X10")), QStringLiteral("7.77"));
+
+    screen.RzPageControl1->setCurrentIndex(0);
+    const auto report = screen.BuildReport();
+    const report::Band *data = report->layout().band(report::BandKind::MasterData);
+    int money = -1;
+    for (int i = 0; i < data->objects.size(); ++i)
+        if (data->objects[i].field.compare(QLatin1String("CostMoney"), Qt::CaseInsensitive) == 0)
+            money = i;
+    ASSERT_GE(money, 0);
+    QHash<QString, QString> printed;
+    auto rows = report->rows().open(0);
+    QVector<QVariant> row;
+    while (rows->next(row))
+        printed[row[report->rows().columnIndex(QStringLiteral("CostID"))].toString()] = report::PreparedReport::valueText(
+            row[report->rows().columnIndex(QStringLiteral("CostMoney"))], report->formatOn(money, row));
+    EXPECT_EQ(printed.value(QStringLiteral("X06")), QStringLiteral("3"));
+    EXPECT_EQ(printed.value(QStringLiteral("X01")), QStringLiteral("50.00"));
+
+    // The printed list follows the grid's order.
+    screen.DBGridEh2->View()->sortByColumn(0, Qt::AscendingOrder);
+    const auto sorted = screen.BuildReport();
+    auto cursor = sorted->rows().open(0);
+    ASSERT_TRUE(cursor->next(row));
+    EXPECT_EQ(row[sorted->rows().columnIndex(QStringLiteral("CostID"))].toString(), QStringLiteral("X01"));
 }
 
 TEST_F(TakingsTest, PrintsTheActivePage)
