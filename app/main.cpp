@@ -4,6 +4,7 @@
 #include "core/DM.h"
 #include "core/DialogUnit.h"
 #include "core/Messages.h"
+#include "core/Pictures.h"
 #include "core/ProgramFolder.h"
 #include "pos/SaleCart.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kelvo会员管理"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvo会员管理"));
     InstallFontSubstitutions();
+    QApplication::setWindowIcon(Pictures::ProgramIcon());
 
     // The first start of an installed program makes the user's program folder.
     QString folderError;
