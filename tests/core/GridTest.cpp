@@ -160,7 +160,7 @@ TEST_F(Grid, FootersPaintTheWholeFigureOrAnEllipsisWithTheFigureAsTooltip)
     grid->SetTotals(1234567, {{QStringLiteral("CostMoney"), 123456789.12}});
     QWidget *footer = grid->findChild<QWidget *>("GridFooter");
     ASSERT_NE(footer, nullptr);
-    footer->repaint();
+    grid->grab();
     EXPECT_EQ(grid->PaintedFooterText(0), QStringLiteral("共 1234567 条"));
     EXPECT_EQ(grid->PaintedFooterText(1), QStringLiteral("123456789.12"));
     EXPECT_TRUE(grid->FooterToolTip(0).isEmpty());
@@ -171,14 +171,14 @@ TEST_F(Grid, FootersPaintTheWholeFigureOrAnEllipsisWithTheFigureAsTooltip)
     // Narrowed by hand below its figure: an ellipsis, never a shorter number, and the
     // whole figure as the tooltip.
     grid->View()->setColumnWidth(1, 40);
-    footer->repaint();
+    grid->grab();
     const QString painted = grid->PaintedFooterText(1);
     EXPECT_TRUE(painted.endsWith(QChar(0x2026))) << painted.toStdString();
     EXPECT_EQ(grid->FooterToolTip(1), QStringLiteral("123456789.12"));
 
     // New figures widen it again.
     grid->SetTotals(1234567, {{QStringLiteral("CostMoney"), 42205558.30}});
-    footer->repaint();
+    grid->grab();
     EXPECT_EQ(grid->PaintedFooterText(1), QStringLiteral("42205558.30"));
     EXPECT_TRUE(grid->FooterToolTip(1).isEmpty());
 }

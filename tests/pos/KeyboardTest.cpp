@@ -320,7 +320,7 @@ TEST_F(KeyboardTest, TheDesksFootersShowALargeShopsWholeFigures)
     Press(desk, Qt::Key_F2);
     QApplication::processEvents();
     ASSERT_EQ(desk->DBGridEh1->RowCount(), 3);
-    desk->DBGridEh1->findChild<QWidget *>(QStringLiteral("GridFooter"))->repaint();
+    desk->DBGridEh1->grab();
     EXPECT_EQ(desk->DBGridEh1->PaintedFooterText(1), QStringLiteral("42205558.30"));
     EXPECT_EQ(desk->DBGridEh1->PaintedFooterText(2), QStringLiteral("3703701"));
     delete desk;
