@@ -180,8 +180,7 @@ int TakeScreenshots(const QString &dir, const QString &programFolder)
         if (const Screens::ScreenshotSetup setup = Screens::SetupFor(name))
             setup(screen);
         if (screen->IsChildScreen()) {
-            QMdiSubWindow *sub = main.MdiArea()->addSubWindow(screen);
-            sub->showMaximized();
+            QMdiSubWindow *sub = main.AddChildWindow(screen);
             settle();
             ok = save(&main, dir, name) && ok;
             main.MdiArea()->removeSubWindow(screen);

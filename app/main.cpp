@@ -4,6 +4,7 @@
 #include "core/DM.h"
 #include "core/DialogUnit.h"
 #include "core/Messages.h"
+#include "core/Pictures.h"
 #include "core/ProgramFolder.h"
 #include "platform/report/PreviewWindow.h"
 #include "pos/SaleCart.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvo会员管理"));
     InstallFontSubstitutions();
     report::InstallQtTranslations();   // Qt's print, page set-up and file dialogs in Chinese
+    QApplication::setWindowIcon(Pictures::ProgramIcon());
 
     // The first start of an installed program makes the user's program folder.
     QString folderError;

@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -39,9 +41,22 @@ public:
     }
 
     std::function<QColor(const db::Result &, int)> rowColour;
+    // Display formats chosen per row: by column, the column whose value decides and how.
+    struct RowFormat {
+        QString field;
+        QString byField;
+        std::function<QString(const db::Field &)> formatOf;
+    };
+    QHash<int, RowFormat> rowFormats;
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::DisplayRole && index.isValid() && rowFormats.contains(index.column())) {
+            const RowFormat &f = rowFormats[index.column()];
+            const int row = mapToSource(index).row();
+            const db::Field value = m_source->value(row, f.field);
+            return value.isNull() ? QString() : db::formatField(value, f.formatOf(m_source->value(row, f.byField)));
+        }
         if (role == Qt::BackgroundRole && rowColour && index.isValid()) {
             const int row = mapToSource(index).row();
             QColor c;
@@ -121,6 +136,43 @@ public:
         Qt::Alignment align;
     };
     QList<Cell> cells;
+    // What the last paint drew in each cell: the whole text, or the text cut with an
+    // ellipsis when the column was narrowed below it by hand.
+    mutable QHash<int, QString> painted;
+
+    // The room the text of a cell has.
+    QRect TextRect(int column) const { return CellRect(column).adjusted(kPad, 1, -kPad, 0); }
+    // The width a column needs for its footer text.
+    int NeededWidth(int column) const
+    {
+        return column < cells.size() && !cells[column].text.isEmpty()
+                   ? fontMetrics().horizontalAdvance(cells[column].text) + 2 * kPad + 2
+                   : 0;
+    }
+    // The text as it fits its cell.
+    QString Fitted(int column) const
+    {
+        const QString &text = cells[column].text;
+        const int room = TextRect(column).width();
+        return fontMetrics().horizontalAdvance(text) <= room ? text : fontMetrics().elidedText(text, Qt::ElideRight, room);
+    }
+    int ColumnAt(int x) const
+    {
+        for (int c = 0; c < cells.size(); ++c)
+            if (!m_view->isColumnHidden(c) && CellRect(c).contains(x, 1))
+                return c;
+        return -1;
+    }
+    // The whole figure of a cell whose text does not fit; empty when it fits.
+    QString ToolTip(int column) const
+    {
+        if (column < 0 || column >= cells.size() || m_view->isColumnHidden(column))
+            return {};
+        return Fitted(column) == cells[column].text ? QString() : cells[column].text;
+    }
+    std::function<void()> fontChanged;
+
+    static constexpr int kPad = 3;
 
     // Left edge of a column in the footer's coordinates; the section's width.
     QRect CellRect(int column) const
@@ -140,11 +192,31 @@ protected:
         p.setPen(QColor(160, 160, 160));
         p.drawLine(0, 0, width(), 0);
         p.setPen(palette().color(QPalette::WindowText));
+        painted.clear();
         for (int c = 0; c < cells.size(); ++c) {
             if (m_view->isColumnHidden(c) || cells[c].text.isEmpty())
                 continue;
-            p.drawText(CellRect(c).adjusted(3, 1, -3, 0), int(cells[c].align), cells[c].text);
+            // Never cut a figure silently: it fits whole or shows an ellipsis.
+            const QString text = Fitted(c);
+            painted[c] = text;
+            p.drawText(TextRect(c), int(cells[c].align), text);
         }
+    }
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(e);
+            const QString tip = ToolTip(ColumnAt(help->pos().x()));
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        if (e->type() == QEvent::FontChange && fontChanged)
+            fontChanged();
+        return QWidget::event(e);
     }
 
 private:
@@ -252,9 +324,12 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->setAlternatingRowColors(false);
     m_view->installEventFilter(this);
+    // Tab leaves the grid for the next control; the arrows move between rows.
+    m_view->setTabKeyNavigation(false);
     layout->addWidget(m_view, 1);
 
     m_footer = new GridFooter(m_view, this);
+    m_footer->fontChanged = [this] { FitFooter(); };
     m_footer->hide();
     layout->addWidget(m_footer);
 
@@ -263,12 +338,16 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
     const auto repaintFooter = [this] { m_footer->update(); };
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, repaintFooter);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FitStretchColumn(); });
+    m_view->viewport()->installEventFilter(this);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
 }
 
 bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        FitStretchColumn();
     if (watched == m_view && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Find)) {
         ShowFindDialog();
@@ -315,6 +394,46 @@ void DBGridEh::ShowColumns(const QList<GridColumn> &columns)
         m_view->setColumnWidth(i, columns[i].width);
     updateGeometry();
     UpdateFooter();
+    FitStretchColumn();
+}
+
+void DBGridEh::SetStretchColumn(const QString &field)
+{
+    m_stretchField = field;
+    FitStretchColumn();
+}
+
+void DBGridEh::FitStretchColumn()
+{
+    if (m_fitting || m_stretchField.isEmpty())
+        return;
+    int stretch = -1;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].field.compare(m_stretchField, Qt::CaseInsensitive) == 0 && !m_view->isColumnHidden(c))
+            stretch = c;
+    if (stretch < 0)
+        return;
+    int others = 0;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (c != stretch && !m_view->isColumnHidden(c))
+            others += m_view->columnWidth(c);
+    // Never narrower than it was given, nor than its footer needs.
+    const int width = std::max({m_columns[stretch].width, m_footer->NeededWidth(stretch),
+                                m_view->viewport()->width() - others});
+    if (width == m_view->columnWidth(stretch))
+        return;
+    m_fitting = true;
+    m_view->setColumnWidth(stretch, width);
+    m_fitting = false;
+}
+
+void DBGridEh::SetRowFormat(const QString &field, const QString &byField,
+                            std::function<QString(const db::Field &)> formatOf)
+{
+    m_rows->rowFormats.clear();
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            m_rows->rowFormats.insert(c, {field, byField, std::move(formatOf)});
 }
 
 void DBGridEh::SetColumnFormat(const QString &field, const QString &format)
@@ -587,8 +706,11 @@ QString DBGridEh::FooterText(int column) const
         // A column shown as stored (quantities) sums in the same plain form.
         if (col.format.isEmpty())
             return db::formatField(db::Field(std::round(sum * 1000) / 1000, false), QString());
-        const bool whole = col.format == QLatin1String("0");
-        return db::formatField(db::Field(sum, false), whole ? QStringLiteral("0") : QStringLiteral("0.00"));
+        // Whole numbers, quantities to three places, everything else as money.
+        const QString format = col.format == QLatin1String("0") || col.format == QLatin1String("0.000")
+                                   ? col.format
+                                   : QStringLiteral("0.00");
+        return db::formatField(db::Field(sum, false), format);
     }
     case GridColumn::NoFooter:
         break;
@@ -611,5 +733,28 @@ void DBGridEh::UpdateFooter()
     if (any)
         for (int i = 0; i < m_columns.size(); ++i)
             m_footer->cells.append({FooterText(i), m_columns[i].align});
+    FitFooter();
     m_footer->update();
+}
+
+void DBGridEh::FitFooter()
+{
+    // A column widens to show its whole footer figure; it never narrows by itself.
+    for (int c = 0; c < m_footer->cells.size(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        const int needed = m_footer->NeededWidth(c);
+        if (needed > m_view->columnWidth(c))
+            m_view->setColumnWidth(c, needed);
+    }
+}
+
+QString DBGridEh::PaintedFooterText(int column) const
+{
+    return m_footer->painted.value(column);
+}
+
+QString DBGridEh::FooterToolTip(int column) const
+{
+    return m_footer->ToolTip(column);
 }

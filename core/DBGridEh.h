@@ -44,6 +44,12 @@ public:
 
     // Columns to show; without them every result column is shown under its own name.
     void SetColumns(const QList<GridColumn> &columns);
+    // The column (by field) that takes the width the other columns leave, such as a
+    // goods name; never narrower than its given width.
+    void SetStretchColumn(const QString &field);
+    // A shown column whose display format depends on another field of its row (money or
+    // uses in one column, by card kind). One such column per grid; set after SetColumns.
+    void SetRowFormat(const QString &field, const QString &byField, std::function<QString(const db::Field &)> formatOf);
     // Changes the display format of a shown column (rows and footer).
     void SetColumnFormat(const QString &field, const QString &format);
     // Opens a Jet select lazily (see above) and stands on its first row. A failing
@@ -66,6 +72,11 @@ public:
     void SetRowColour(std::function<QColor(const db::Result &, int row)> fn);
     // Footer text of a column, as shown ("共 N 条" / the sum in the column's format).
     QString FooterText(int column) const;
+    // The footer text of a column as last painted: whole, or cut with an ellipsis when
+    // the operator narrowed the column below it (then FooterToolTip gives the whole text;
+    // empty while it fits).
+    QString PaintedFooterText(int column) const;
+    QString FooterToolTip(int column) const;
     // Footer text under the column of `field` (by default the first visible column) when
     // it has no footer of its own.
     void SetFooterCaption(const QString &caption, const QString &field = {});
@@ -98,6 +109,8 @@ private:
     void Opened(int keep);
     void ReadTotals() const;
     void UpdateFooter();
+    void FitFooter();
+    void FitStretchColumn();
 
     QTableView *m_view = nullptr;
     db::ResultModel *m_model = nullptr;
@@ -109,6 +122,8 @@ private:
     GridFooter *m_footer = nullptr;
     QString m_footerCaption;
     QString m_footerCaptionField;
+    QString m_stretchField;
+    bool m_fitting = false;
     std::optional<std::pair<qint64, QHash<QString, double>>> m_totals;
 };
 

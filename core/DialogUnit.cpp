@@ -10,7 +10,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+#include <algorithm>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGroupBox>
@@ -313,7 +316,42 @@ void TfrmDialog::ApplyColourScheme()
         if (auto *p = qobject_cast<QPushButton *>(b)) {
             p->setAutoDefault(false);
             p->setDefault(false);
+            // A small "…" button keeps its caption: no side padding to eat it.
+            if (p->text().size() <= 2 && p->maximumWidth() <= 40)
+                p->setStyleSheet(QStringLiteral("padding: 1px 0px;"));
         }
+    for (QComboBox *c : findChildren<QComboBox *>())
+        FitComboToItems(c);
+}
+
+void FitComboToItems(QComboBox *combo)
+{
+    if (combo->property("fitsItems").toBool())
+        return;
+    combo->setProperty("fitsItems", true);
+    // The box is never squeezed below its longest item (a layout short of room would
+    // cut "12个月以上" to "12个月以丄"); boxes given a fixed width keep it.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QSizePolicy policy = combo->sizePolicy();
+    if (policy.horizontalPolicy() == QSizePolicy::Preferred)
+        policy.setHorizontalPolicy(QSizePolicy::Minimum);
+    else if (policy.horizontalPolicy() == QSizePolicy::Expanding)
+        policy.setHorizontalPolicy(QSizePolicy::MinimumExpanding);
+    combo->setSizePolicy(policy);
+    // The drop-down list is as wide as its longest entry, however narrow the box.
+    const auto fitList = [combo] {
+        int widest = 0;
+        const QFontMetrics fm(combo->view()->font());
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+        combo->view()->setMinimumWidth(widest + 2 * combo->view()->frameWidth()
+                                       + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+    };
+    fitList();
+    QAbstractItemModel *model = combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, fitList);
+    QObject::connect(model, &QAbstractItemModel::modelReset, combo, fitList);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, combo, fitList);
 }
 
 void TfrmDialog::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QSize>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -76,6 +77,10 @@ QString PasteTooLongText(int maxLength);
 void GuardControlCharacters(QWidget *edit);
 QString ControlCharactersRemovedText();
 QString WithoutControlCharacters(const QString &text);
+
+// A combo box never narrower than its longest item, and a drop-down list as wide as its
+// longest entry. The base dialog applies it to every combo box of a screen when shown.
+void FitComboToItems(QComboBox *combo);
 
 // Caps a numeric text at 100000; returns the text unchanged otherwise.
 QString CapNumericText(const QString &text);

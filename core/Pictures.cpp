@@ -171,6 +171,34 @@ QIcon BarIcon(const QString &glyph)
     return icon;
 }
 
+QIcon ProgramIcon()
+{
+    // The membership card of the program's menu entry (packaging/kelvo.svg), drawn at the
+    // sizes title bars, task bars and window lists ask for.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        p.setPen(Qt::NoPen);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(4, 12, 56, 40), 6, 6);
+        p.fillPath(card, QColor(0x54, 0x95, 0xbf));
+        p.setClipPath(card);
+        p.fillRect(QRectF(4, 20, 56, 8), QColor(0x0a, 0x24, 0x6a));
+        p.setClipping(false);
+        p.setBrush(QColor(0xea, 0xf5, 0xf7));
+        p.drawRoundedRect(QRectF(10, 36, 22, 5), 2, 2);
+        p.setBrush(QColor(0xf2, 0xc1, 0x4e));
+        p.drawEllipse(QPointF(47, 40), 6, 6);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 QPixmap Banner(int width, int height)
 {
     QPixmap pm(width, height);

@@ -12,6 +12,7 @@ namespace Pictures {
 // Glyph names: "cart", "members", "report", "bell", "bellList", "user", "card",
 // "goods", "gear", "data", "money", "log", "key", "swap", "power".
 QIcon BarIcon(const QString &glyph);                       // 24x24
+QIcon ProgramIcon();                                       // window, task bar, dialogs
 QPixmap Glyph(const QString &glyph, int size, const QColor &colour);
 QPixmap Banner(int width, int height);                     // left part of the top band
 QPixmap BannerFill(int width, int height);                 // stretched rest of the band

@@ -13,6 +13,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kHeaderHeight = 26;
+constexpr int kButtonHeight = 50;
+constexpr int kCompactHeight = 30;
+constexpr int kButtonSpacing = 2;
+constexpr int kContentMargins = 12;
+} // namespace
+
 NavGroup::NavGroup(const QString &name, const QString &caption, QWidget *parent) : QFrame(parent)
 {
     setObjectName(name);
@@ -24,14 +32,14 @@ NavGroup::NavGroup(const QString &name, const QString &caption, QWidget *parent)
     m_caption = caption;
     m_header->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_header->setFixedHeight(26);
+    m_header->setFixedHeight(kHeaderHeight);
     m_header->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_header);
     m_content = new QWidget(this);
     m_content->setObjectName(name + QStringLiteral("_Items"));
     m_buttons = new QVBoxLayout(m_content);
-    m_buttons->setContentsMargins(4, 6, 4, 6);
-    m_buttons->setSpacing(2);
+    m_buttons->setContentsMargins(4, kContentMargins / 2, 4, kContentMargins / 2);
+    m_buttons->setSpacing(kButtonSpacing);
     layout->addWidget(m_content);
     connect(m_header, &QToolButton::clicked, this, [this] { emit headerClicked(this); });
     SetActive(false);
@@ -50,10 +58,30 @@ QToolButton *NavGroup::AddButton(const QString &name, const QString &caption, co
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setFixedHeight(50);
+    b->setFixedHeight(kButtonHeight);
     b->setCursor(Qt::PointingHandCursor);
     m_buttons->addWidget(b);
     return b;
+}
+
+void NavGroup::SetCompact(bool compact)
+{
+    for (QToolButton *b : m_content->findChildren<QToolButton *>()) {
+        b->setToolButtonStyle(compact ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+        b->setFixedHeight(compact ? kCompactHeight : kButtonHeight);
+    }
+}
+
+int NavGroup::ShownHeight(bool compact) const
+{
+    int h = kHeaderHeight;
+    if (!IsOpen())
+        return h;
+    int n = 0;
+    for (QToolButton *b : m_content->findChildren<QToolButton *>())
+        if (!b->isHidden())
+            ++n;
+    return h + kContentMargins + n * ((compact ? kCompactHeight : kButtonHeight) + kButtonSpacing);
 }
 
 bool NavGroup::IsOpen() const
@@ -65,6 +93,7 @@ void NavGroup::SetOpen(bool open)
 {
     m_content->setVisible(open);
     m_header->setText((open ? QStringLiteral("▼ ") : QStringLiteral("▶ ")) + m_caption);
+    emit openChanged();
 }
 
 void NavGroup::SetActive(bool active)
@@ -137,6 +166,7 @@ TFrm_Frame::TFrm_Frame(QWidget *parent) : QFrame(parent)
                              QString::fromLatin1(i.glyph));
         bar->addWidget(group);
         m_groups << group;
+        connect(group, &NavGroup::openChanged, this, &TFrm_Frame::FitGroups);
         connect(group, &NavGroup::headerClicked, this, [this](NavGroup *clicked) {
             for (NavGroup *other : m_groups)
                 other->SetActive(other == clicked);
@@ -149,12 +179,42 @@ TFrm_Frame::TFrm_Frame(QWidget *parent) : QFrame(parent)
     m_groups[0]->SetOpen(false);
     m_groups[1]->SetOpen(false);
     m_groups[2]->SetOpen(true);
+    m_viewport = scroll->viewport();
+    m_viewport->installEventFilter(this);
+    // A button hidden by the operator's rights changes the height too.
+    for (QToolButton *b : Buttons())
+        b->installEventFilter(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TFrm_Frame::Timer1Timer);
     Timer1->start();
+}
+
+bool TFrm_Frame::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_viewport && event->type() == QEvent::Resize)
+        || (watched != m_viewport && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)))
+        FitGroups();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TFrm_Frame::FitGroups()
+{
+    // Every open group shows all its buttons: large icons when they fit, small beside
+    // the captions when they would not.
+    if (!m_viewport)
+        return;
+    int large = 0;
+    for (NavGroup *g : m_groups)
+        large += g->ShownHeight(false) + 1;
+    const bool compact = large > m_viewport->height();
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (NavGroup *g : m_groups)
+        g->SetCompact(compact);
 }
 
 NavGroup *TFrm_Frame::Group(const QString &name) const

@@ -26,10 +26,15 @@ public:
     void SetOpen(bool open);
     void SetActive(bool active);
     bool IsActive() const { return m_active; }
+    // Buttons with the icon beside the caption, for a bar too short for icons above it.
+    void SetCompact(bool compact);
+    // Height of the group as shown (header, and the buttons when open) at either size.
+    int ShownHeight(bool compact) const;
     QToolButton *Header() const { return m_header; }
 
 signals:
     void headerClicked(NavGroup *group);
+    void openChanged();
 
 private:
     QString m_caption;
@@ -50,6 +55,13 @@ public:
     QList<QToolButton *> Buttons() const;
     // Makes the group active and opens it.
     void SetActiveGroup(const QString &name);
+    // True while the bar shows its buttons small so that every open group fits.
+    bool IsCompact() const { return m_compact; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
 
     // Makes the daily automatic backup when `now` is the configured hour.
     void CheckAutoBackup(const QDateTime &now);
@@ -69,6 +81,9 @@ public slots:
 private:
     QWidget *mxOutlookBarPro1 = nullptr;
     QList<NavGroup *> m_groups;
+    QWidget *m_viewport = nullptr;
+    bool m_compact = false;
+    void FitGroups();
     QTimer *Timer1 = nullptr;
     QDateTime m_lastCheck;
     std::unique_ptr<QThread> m_backup;

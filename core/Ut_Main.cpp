@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +65,9 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TFrm_Main"));
     setWindowTitle(QStringLiteral("Kelvo会员管理"));
+    // Every window of the program (dialogs, message boxes) carries the program's icon.
+    QApplication::setWindowIcon(Pictures::ProgramIcon());
+    setWindowIcon(QApplication::windowIcon());
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
@@ -320,18 +324,34 @@ void TFrm_Main::OpenChild(const QString &className)
     if (!m_mdi->subWindowList().isEmpty())
         return;   // a screen refused to close
     setUpdatesEnabled(false);
-    TfrmDialog *screen = Screens::Create(className, nullptr);
-    if (screen) {
-        QMdiSubWindow *sub = m_mdi->addSubWindow(screen);
+    if (TfrmDialog *screen = Screens::Create(className, nullptr)) {
+        QMdiSubWindow *sub = AddChildWindow(screen);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowIcon(QIcon(Pictures::Glyph(QStringLiteral("card"), 16, QColor(30, 80, 140))));
         connect(screen, &QDialog::finished, sub, &QWidget::close);
-        if (screen->IsChildScreen())
-            sub->showMaximized();
-        else
-            sub->show();
     }
     setUpdatesEnabled(true);
+}
+
+QMdiSubWindow *TFrm_Main::AddChildWindow(TfrmDialog *screen)
+{
+    // A screen is part of the main window: no title bar, frame or buttons of its own.
+    QMdiSubWindow *sub = m_mdi->addSubWindow(screen, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->setWindowIcon(windowIcon());
+    if (screen->IsChildScreen())
+        sub->showMaximized();
+    else
+        sub->show();
+    return sub;
+}
+
+bool TFrm_Main::event(QEvent *event)
+{
+    // A control's hint goes to the hint panel; the other panels stay as they are.
+    if (event->type() == QEvent::StatusTip) {
+        ShowStatusHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TFrm_Main::OpenModal(const QString &className)

@@ -8,6 +8,8 @@
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class TfrmDialog;
 class QTimer;
 class QFrame;
 class QStatusBar;
@@ -28,6 +30,9 @@ public:
     void OpenChild(const QString &className);
     void OpenModal(const QString &className);
     void CloseAllChildren();
+    // Puts a screen into the client area as part of the main window (maximised when it
+    // is a full-screen screen).
+    QMdiSubWindow *AddChildWindow(TfrmDialog *screen);
     void ShowStatusHint(const QString &hint);
     // Opens today's reminders when something is due and the setting asks for it.
     void CheckTodayReminders();
@@ -40,6 +45,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

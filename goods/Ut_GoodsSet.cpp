@@ -142,7 +142,7 @@ TFrm_GoodsSet::TFrm_GoodsSet(QWidget *parent) : TfrmDialog(parent)
                            {QStringLiteral("SalePrice"), QStringLiteral("出售价格"), 80, QStringLiteral("0.00"),
                             GridColumn::NoFooter, right},
                            {QStringLiteral("GoodsCount"), QStringLiteral("库存数量"), 80, {}, GridColumn::NoFooter, right},
-                           {QStringLiteral("GoodsDisc"), QStringLiteral("打折率"), 70, {}, GridColumn::NoFooter, right}});
+                           {QStringLiteral("GoodsDisc"), QStringLiteral("打折率"), 70, QStringLiteral("0.00"), GridColumn::NoFooter, right}});
     goods->addWidget(DBGridEh3, 1);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("商品类别"), RzGroupBox3));

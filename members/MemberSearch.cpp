@@ -1,5 +1,6 @@
 #include "MemberSearch.h"
 #include "core/Routines.h"
+#include "platform/db/Database.h"
 
 #include <QStringList>
 
@@ -22,6 +23,15 @@ SearchCondition MemberSearch(const QString &text, int columns)
     }
     c.sql = QStringLiteral(" and a.ID in (") + terms.join(QStringLiteral(" union ")) + QLatin1Char(')');
     return c;
+}
+
+QString ExactCard(db::Database &d, const QString &text)
+{
+    const QString code = text.trimmed();
+    if (code.isEmpty())
+        return {};
+    const db::Result r = d.query(QStringLiteral("select CodeID from T_MemberInfo where CodeID=?"), {code});
+    return r.isEmpty() ? QString() : r.value(0, 0).asString();
 }
 
 } // namespace members

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
+namespace db {
+class Database;
+}
+
 namespace members {
 
 enum SearchColumn {
@@ -24,5 +28,10 @@ struct SearchCondition {
 // lookup per column, joined by union, so that a fragment at the start of a card
 // number does not scan the table.
 SearchCondition MemberSearch(const QString &text, int columns);
+
+// The stored code of the card whose number is exactly the text (letter case aside, as the
+// database compares codes); empty when no card has it. A typed card number loads its
+// card even when the same digits occur in another member's mobile or identity number.
+QString ExactCard(db::Database &d, const QString &text);
 
 } // namespace members

@@ -147,6 +147,10 @@ TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
         {QStringLiteral("UserMan"), QStringLiteral("操作人员"), 70},
     });
     DBGridEh1->SetFooterCaption(QStringLiteral("合计"));
+    // The credit is money beside money, uses for a count card.
+    DBGridEh1->SetRowFormat(QStringLiteral("PutMoney1"), QStringLiteral("memberKind"), [](const db::Field &kind) {
+        return kind.asString().trimmed() == QLatin1String("3") ? QStringLiteral("0") : QStringLiteral("0.00");
+    });
     lay->addWidget(DBGridEh1, 1);
 
     connect(RzBit_Query, &QPushButton::clicked, this, &TFrm_CZManage::RzBit_QueryClick);

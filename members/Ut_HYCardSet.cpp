@@ -107,7 +107,7 @@ QGroupBox *TFrm_HYCardSet::BuildLevels()
     DBGridEh1->SetColumns({
         {QStringLiteral("ID"), QStringLiteral("级别ID"), 60},
         {QStringLiteral("UserName"), QStringLiteral("级别名称"), 110},
-        {QStringLiteral("rate"), QStringLiteral("折扣率"), 60, {}, GridColumn::NoFooter, right},
+        {QStringLiteral("rate"), QStringLiteral("折扣率"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("ScoreUp"), QStringLiteral("积分下线"), 80},
         {QStringLiteral("ScoreDown"), QStringLiteral("积分上线"), 80},
     });

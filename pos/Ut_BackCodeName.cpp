@@ -39,6 +39,7 @@ TFrm_BackCodeName::TFrm_BackCodeName(QWidget *parent) : TfrmDialog(parent)
         {QStringLiteral("AddDate"), QStringLiteral("加入时间"), 90, QStringLiteral("yyyy-MM-dd")},
         {QStringLiteral("sex"), QStringLiteral("性别"), 40},
     });
+    DBGridEh1->SetStretchColumn(QStringLiteral("memberName"));
     root->addWidget(DBGridEh1);
 
     auto *bottom = qobject_cast<QHBoxLayout *>(Panel2->layout());

@@ -88,13 +88,14 @@ void TFrm_CostCardMoney::BuildLayout()
         {QStringLiteral("GoodsID"), QStringLiteral("商品编号"), 110},
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 160},
         {QStringLiteral("GoodsPrice"), QStringLiteral("商品单价"), 80, QStringLiteral("0.00"), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsCount"), QStringLiteral("商品数量"), 80, QString(), GridColumn::Sum, right},
-        {QStringLiteral("GoodsDisc"), QStringLiteral("折扣率"), 60, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsCount"), QStringLiteral("商品数量"), 80, QStringLiteral("0.000"), GridColumn::Sum, right},
+        {QStringLiteral("GoodsDisc"), QStringLiteral("折扣率"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsDiscPrice"), QStringLiteral("折后单价"), 80, QStringLiteral("0.00"), GridColumn::NoFooter,
          right},
         {QStringLiteral("SumPrice"), QStringLiteral("合计金额"), 90, QStringLiteral("0.00"), GridColumn::Sum, right},
     });
     DBGridEh3->SetFooterCaption(QStringLiteral("合计"));
+    DBGridEh3->SetStretchColumn(QStringLiteral("GoodsName"));
     lv->addWidget(DBGridEh3, 1);
 
     RzPanel_BackGoods = new QFrame(lines);
@@ -110,8 +111,9 @@ void TFrm_CostCardMoney::BuildLayout()
         {QStringLiteral("SalePrice"), QStringLiteral("商品单价"), 80, QStringLiteral("0.00"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsUnit"), QStringLiteral("单位"), 50},
         {QStringLiteral("GoodsCount"), QStringLiteral("库存数量"), 70, QString(), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsDisc"), QStringLiteral("折扣率"), 60, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsDisc"), QStringLiteral("折扣率"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
     });
+    DBGridEh1->SetStretchColumn(QStringLiteral("GoodsName"));
     pv->addWidget(DBGridEh1);
     auto *pb = new QHBoxLayout;
     pb->addWidget(PosUi::Label(RzPanel_BackGoods, QStringLiteral("消费数量")));
@@ -136,7 +138,7 @@ void TFrm_CostCardMoney::BuildLayout()
 
     // Bottom bar.
     auto *bottom = qobject_cast<QHBoxLayout *>(Panel2->layout());
-    RzBit_CheckOut = PosUi::Button(Panel2, "RzBit_CheckOut", QStringLiteral("结帐"), QStringLiteral("确定结账"));
+    RzBit_CheckOut = PosUi::Button(Panel2, "RzBit_CheckOut", QStringLiteral("结帐(F9)"), QStringLiteral("确定结账(F9)"));
     RzChk_XJJZ = new QCheckBox(QStringLiteral("现金结帐"), Panel2);
     RzChk_XJJZ->setObjectName(QStringLiteral("RzChk_XJJZ"));
     RzPanel_JZ = new QFrame(Panel2);
@@ -160,10 +162,7 @@ void TFrm_CostCardMoney::BuildLayout()
 
     connect(RzEd_QueryBH, &QLineEdit::textChanged, this, &TFrm_CostCardMoney::RzBit_QueryClick);
     connect(RzBit_Query, &QPushButton::clicked, this, &TFrm_CostCardMoney::RzBit_QueryClick);
-    PosUi::OnEnter(RzEd_QueryBH, [this] {
-        RzBit_QueryClick();
-        DBGridEh1->View()->setFocus();
-    });
+    PosUi::OnEnter(RzEd_QueryBH, [this] { QueryEnter(); });
     PosUi::OnEnter(DBGridEh1->View(), [this] {
         Lab_Count->setFocus();
         Lab_Count->selectAll();
@@ -177,6 +176,39 @@ void TFrm_CostCardMoney::BuildLayout()
     connect(RzBit_modi, &QPushButton::clicked, this, &TFrm_CostCardMoney::RzBit_modiClick);
     connect(RzChk_XJJZ, &QCheckBox::clicked, this, &TFrm_CostCardMoney::RzChk_XJJZClick);
     connect(RzBit_CheckOut, &QPushButton::clicked, this, &TFrm_CostCardMoney::RzBit_CheckOutClick);
+    // Enter in the amount moves on to the checkout button; a second Enter there checks out.
+    PosUi::OnEnter(RzEd_PayMoney, [this] { RzBit_CheckOut->setFocus(); });
+
+    // Tab runs through what a clerk uses, in the order he uses it.
+    QWidget *order[] = {RzEd_QueryBH,     DBGridEh1->View(), Lab_Count,       RzBit_Ok,       RzBitBtn2,
+                        RzBit_Query,      DBGridEh3->View(), RzEd_GoodsCount, RzBit_modi,     RzBit_Delete,
+                        RzEd_PayMoney,    RzEd_PayRemark,    RzChk_XJJZ,      RzRadioButton1, RzChk_Money,
+                        RzBit_CheckOut,   RzBtn_Exit};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void TFrm_CostCardMoney::QueryEnter()
+{
+    // An empty search moves on towards the checkout; it never lists every goods or books.
+    if (RzEd_QueryBH->text().trimmed().isEmpty()) {
+        RzPanel_BackGoods->hide();
+        if (RzEd_PayMoney->isEnabled() && !RzEd_PayMoney->isReadOnly()) {
+            RzEd_PayMoney->setFocus();
+            RzEd_PayMoney->selectAll();
+        } else {
+            RzBit_CheckOut->setFocus();
+        }
+        return;
+    }
+    RzBit_QueryClick();
+    DBGridEh1->View()->setFocus();
+}
+
+void TFrm_CostCardMoney::BackToGoodsSearch()
+{
+    RzEd_QueryBH->setFocus();
+    RzEd_QueryBH->selectAll();
 }
 
 void TFrm_CostCardMoney::showEvent(QShowEvent *event)
@@ -190,10 +222,27 @@ void TFrm_CostCardMoney::showEvent(QShowEvent *event)
 
 void TFrm_CostCardMoney::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && RzPanel_BackGoods->isVisible()) {
-        RzPanel_BackGoods->hide();
-        RzEd_QueryBH->setFocus();
+    if (event->key() == Qt::Key_F9) {
+        RzBit_CheckOutClick();
         return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        // One step back at a time: the goods list, then the goods search, then its text;
+        // only from an empty search does Esc leave the screen.
+        if (RzPanel_BackGoods->isVisible()) {
+            RzPanel_BackGoods->hide();
+            BackToGoodsSearch();
+            return;
+        }
+        if (focusWidget() != RzEd_QueryBH) {
+            BackToGoodsSearch();
+            return;
+        }
+        if (!RzEd_QueryBH->text().isEmpty()) {
+            const QSignalBlocker block(RzEd_QueryBH);
+            RzEd_QueryBH->clear();
+            return;
+        }
     }
     TfrmDialog::keyPressEvent(event);
 }
@@ -335,6 +384,7 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
             Messages::Show(plan.message, QStringLiteral("提示"), Messages::Icon::Warning);
         else
             PosUi::ShowOutcome(plan);
+        BackToGoodsSearch();
         return;
     }
 
@@ -364,8 +414,11 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
             cardPart = dlg->CardPart();
         }
         delete dlg;
-        if (!confirmed)
+        if (!confirmed) {
+            // Back to the goods: a code typed next must not land on the checkout button.
+            BackToGoodsSearch();
             return;
+        }
     }
 
     const Checkout::Result done = Checkout::Run(Db(), request);

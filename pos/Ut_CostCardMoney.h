@@ -68,6 +68,8 @@ protected:
 
 private:
     void BuildLayout();
+    void QueryEnter();
+    void BackToGoodsSearch();
     void ShowCart(bool toLast);
     void EmptyCart();
 };

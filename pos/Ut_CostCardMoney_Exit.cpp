@@ -1,4 +1,5 @@
 #include "Ut_CostCardMoney_Exit.h"
+#include "DeskChecks.h"
 #include "Returns.h"
 #include "SaleCart.h"
 #include "core/Money.h"
@@ -74,12 +75,13 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
     DBGridEh1->SetColumns({
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 120},
         {QStringLiteral("GoodsPrice"), QStringLiteral("单价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsDisc"), QStringLiteral("折扣"), 50, QString(), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsCount"), QStringLiteral("数量"), 50, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsDisc"), QStringLiteral("折扣"), 50, QStringLiteral("0.00"), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsCount"), QStringLiteral("数量"), 60, QStringLiteral("0.000"), GridColumn::NoFooter, right},
         {QStringLiteral("GoodsDiscPrice"), QStringLiteral("折后价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter,
          right},
         {QStringLiteral("SumPrice"), QStringLiteral("总价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
     });
+    DBGridEh1->SetStretchColumn(QStringLiteral("GoodsName"));
     // The sale's list has more columns: it gets the larger share.
     grids->addWidget(DBGridEh1, 4);
     auto *mid = new QVBoxLayout;
@@ -96,10 +98,11 @@ TFrm_CostCardMoney_Exit::TFrm_CostCardMoney_Exit(QWidget *parent) : TfrmDialog(p
     DBGridEh3->SetColumns({
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 120},
         {QStringLiteral("GoodsPrice"), QStringLiteral("单价"), 60, QStringLiteral("0.00"), GridColumn::NoFooter, right},
-        {QStringLiteral("GoodsCount"), QStringLiteral("数量"), 50, QString(), GridColumn::NoFooter, right},
+        {QStringLiteral("GoodsCount"), QStringLiteral("数量"), 60, QStringLiteral("0.000"), GridColumn::NoFooter, right},
         {QStringLiteral("SumPrice"), QStringLiteral("合计金额"), 80, QStringLiteral("0.00"), GridColumn::Sum, right},
     });
     DBGridEh3->SetFooterCaption(QStringLiteral("合计"));
+    DBGridEh3->SetStretchColumn(QStringLiteral("GoodsName"));
     grids->addWidget(DBGridEh3, 3);
     bv->addLayout(grids, 1);
 
@@ -147,7 +150,8 @@ void TFrm_CostCardMoney_Exit::LoadLines(const QString &costId)
     const QString card = CardCode;
     PosUi::ShowRows(DBGridEh1, [costId, card] {
         // Only a sale of this card can be returned from.
-        return Returns::SaleRefusal(Db(), costId, card).isEmpty() ? Returns::ReturnableLines(Db(), costId) : db::Result();
+        return Returns::SaleRefusal(Db(), costId, card).isEmpty() ? DeskChecks::LinesLeftToReturn(Db(), costId)
+                                                                  : db::Result();
     });
 }
 
@@ -155,14 +159,22 @@ void TFrm_CostCardMoney_Exit::RzBit_OkClick()
 {
     const QString costId = RzEd_CostID->text().trimmed();
     QString refusal;
+    QString date;
     try {
         refusal = Returns::SaleRefusal(Db(), costId, CardCode);
-        RzEd_CostDate->setText(Returns::SaleDate(Db(), costId));
-    } catch (const db::DbError &) {
+        date = Returns::SaleDate(Db(), costId);
+    } catch (const db::DbError &e) {
+        refusal = e.text();
     }
-    LoadLines(costId);
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        // A receipt that cannot be returned from changes nothing on the screen.
         Messages::Info(refusal);
+        RzEd_CostID->setText(m_loadedCostId);
+        RzEd_CostID->setFocus();
+        return;
+    }
+    RzEd_CostDate->setText(date);
+    LoadLines(costId);
     // The chosen lines belong to the consumption shown.
     EmptyChosen();
     RzEd_PayMoney->setText(QStringLiteral("0.00"));

@@ -1,4 +1,5 @@
 #include "Ut_HYCost.h"
+#include "DeskChecks.h"
 #include "core/Money.h"
 #include "PosUi.h"
 #include "Reversal.h"
@@ -173,12 +174,15 @@ void TFrm_HYCost::BuildLayout()
         {QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 140},
         {QStringLiteral("GoodsPrice"), QStringLiteral("商品单价"), 80, QStringLiteral("0.00"), GridColumn::NoFooter,
          Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("GoodsCount"), QStringLiteral("商品数量"), 70, QString(), GridColumn::NoFooter,
+        {QStringLiteral("GoodsCount"), QStringLiteral("商品数量"), 70, QStringLiteral("0.000"), GridColumn::NoFooter,
          Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("SumPrice"), QStringLiteral("合计金额"), 90, QStringLiteral("0.00"), GridColumn::Sum,
          Qt::AlignRight | Qt::AlignVCenter},
     });
     DBGridEh2->SetFooterCaption(QStringLiteral("合计"));
+    // Long goods names and remarks take the room the figures leave.
+    DBGridEh2->SetStretchColumn(QStringLiteral("GoodsName"));
+    DBGridEh1->SetStretchColumn(QStringLiteral("CostMemo"));
     rl->addWidget(DBGridEh2);
     // Each list starts at the width of its columns; room to spare goes half and half.
     split->setStretchFactor(0, 1);
@@ -254,6 +258,13 @@ bool TFrm_HYCost::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_F6:
         RzBit_ClearClick();
         return true;
+    case Qt::Key_Escape:
+        // The desk is a whole screen: Esc steps back to the search (then empties it),
+        // never closes the desk.
+        if (RzEd_Query->hasFocus() || focusWidget() == RzEd_Query)
+            RzEd_Query->clear();
+        RzEd_Query->setFocus();
+        return true;
     default:
         return false;
     }
@@ -271,14 +282,17 @@ void TFrm_HYCost::RzBit_QueryClick()
     const QString sql = QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + match.sql
                       + QStringLiteral(" order by a.ID");
     db::Result r;
+    QString code;
     try {
-        r = Db().query(sql, match.params);
+        // A card number typed whole is that card, whatever else contains the digits.
+        code = members::ExactCard(Db(), RzEd_Query->text());
+        if (code.isEmpty())
+            r = Db().query(sql, match.params);
     } catch (const db::DbError &e) {
         Messages::Error(e.text());
         return;
     }
-    QString code;
-    if (r.rowCount() > 1) {
+    if (code.isEmpty() && r.rowCount() > 1) {
         QPointer<TFrm_BackCodeName> dlg = new TFrm_BackCodeName(this);
         dlg->SearchText = RzEd_Query->text();
         const QPoint below = RzEd_Memo->mapToGlobal(QPoint(0, RzEd_Memo->height() + 40));
@@ -288,7 +302,7 @@ void TFrm_HYCost::RzBit_QueryClick()
         if (dlg && dlg->Selected)
             code = dlg->SelCodeID;
         delete dlg;
-    } else if (r.rowCount() == 1) {
+    } else if (code.isEmpty() && r.rowCount() == 1) {
         code = r.value(0, 0).asString();
     }
     if (code.isEmpty())
@@ -400,6 +414,10 @@ void TFrm_HYCost::LoadCard(const QString &code)
     RzEd_Score->setText(QString::number(m_score));
     RzEd_State->setText(f("stateName").asString());
     ShowPhoto(f("MemberPhoto").asString().trimmed());
+    // The search shows the card on screen, selected, so the next card typed replaces it.
+    RzEd_Query->setText(m_code);
+    RzEd_Query->selectAll();
+    RzEd_Query->setFocus();
 }
 
 void TFrm_HYCost::ShowPhoto(const QString &file)
@@ -576,9 +594,21 @@ void TFrm_HYCost::NP_DeleteCostClick()
 {
     if (DBGridEh1->RowCount() == 0 || DBGridEh1->CurrentRow() < 0)
         return;
+    const QString costId = DBGridEh1->Value(QStringLiteral("CostID")).asString();
+    // A deletion that would be refused is refused before the question.
+    QString refusal;
+    try {
+        refusal = DeskChecks::DeletionRefusal(Db(), costId);
+    } catch (const db::DbError &) {
+        // The deletion itself reports what went wrong.
+    }
+    if (!refusal.isEmpty()) {
+        Messages::Info(refusal);
+        return;
+    }
     if (!Messages::AskToDelete(Reversal::kQuestion, this))
         return;
-    const Reversal::Result r = Reversal::Run(Db(), DBGridEh1->Value(QStringLiteral("CostID")).asString());
+    const Reversal::Result r = Reversal::Run(Db(), costId);
     if (!r.ok()) {
         PosUi::ShowOutcome(r);
         return;

@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -227,4 +230,37 @@ TEST_F(DialogTest, TheChosenEntryOfADropDownIsVisible)
     EXPECT_GT(colours.size(), 2);   // the highlight and the text, not one flat colour
     EXPECT_NE(popup.pixel(chosen.left() + 2, chosen.center().y()), QColor(Qt::white).rgb());
     kinds->hidePopup();
+}
+
+TEST_F(DialogTest, CombosAndSmallButtonsShowTheirWholeTexts)
+{
+    TfrmDialog d;
+    auto *row = new QHBoxLayout(d.Body());
+    auto *months = new QComboBox(d.Body());
+    months->addItems({QStringLiteral("3个月以内"), QStringLiteral("12个月以上")});
+    auto *styles = new QComboBox(d.Body());
+    styles->setFixedWidth(60);
+    auto *more = NamedButton(d.Body(), "RzBit_Query", QStringLiteral("…"), QStringLiteral("选择会员"), QSize(28, 24));
+    more->setMaximumWidth(28);
+    row->addWidget(months);
+    row->addWidget(styles);
+    row->addWidget(more);
+    row->addWidget(new QLineEdit(d.Body()), 1);
+    d.resize(200, 120);   // a layout short of room
+    d.show();
+    // Items filled after the screen is shown count too.
+    styles->addItem(QStringLiteral("交费100元相当于存入卡中120元"));
+    QApplication::processEvents();
+
+    const QFontMetrics fm(months->font());
+    EXPECT_GE(months->width(), fm.horizontalAdvance(QStringLiteral("12个月以上")));
+    EXPECT_EQ(styles->width(), 60);
+    EXPECT_GE(styles->view()->minimumWidth(),
+              QFontMetrics(styles->view()->font()).horizontalAdvance(QStringLiteral("交费100元相当于存入卡中120元")));
+    // The "…" keeps its three dots: no padding eats them.
+    QStyleOptionButton option;
+    option.initFrom(more);
+    option.text = more->text();
+    EXPECT_GE(more->style()->subElementRect(QStyle::SE_PushButtonContents, &option, more).width(),
+              QFontMetrics(more->font()).horizontalAdvance(QStringLiteral("…")));
 }

@@ -154,6 +154,40 @@ TEST_F(Grid, FootersCountSumAndCaption)
     EXPECT_FALSE(grid->findChild<QWidget *>("GridFooter")->isVisible());
 }
 
+TEST_F(Grid, FootersPaintTheWholeFigureOrAnEllipsisWithTheFigureAsTooltip)
+{
+    // A large shop's totals in columns as narrow as the desk's.
+    grid->SetTotals(1234567, {{QStringLiteral("CostMoney"), 123456789.12}});
+    QWidget *footer = grid->findChild<QWidget *>("GridFooter");
+    ASSERT_NE(footer, nullptr);
+    grid->grab();
+    EXPECT_EQ(grid->PaintedFooterText(0), QStringLiteral("共 1234567 条"));
+    EXPECT_EQ(grid->PaintedFooterText(1), QStringLiteral("123456789.12"));
+    EXPECT_TRUE(grid->FooterToolTip(0).isEmpty());
+    EXPECT_TRUE(grid->FooterToolTip(1).isEmpty());
+    // The column widened to the figure, beyond the 80 pixels it was given.
+    EXPECT_GE(grid->View()->columnWidth(1), footer->fontMetrics().horizontalAdvance(QStringLiteral("123456789.12")));
+
+    // Narrowed by hand below its figure: an ellipsis, never a shorter number, and the
+    // whole figure as the tooltip.
+    grid->View()->setColumnWidth(1, 40);
+    grid->grab();
+    const QString painted = grid->PaintedFooterText(1);
+    EXPECT_TRUE(painted.endsWith(QChar(0x2026))) << painted.toStdString();
+    EXPECT_EQ(grid->FooterToolTip(1), QStringLiteral("123456789.12"));
+
+    // New figures widen it again.
+    grid->SetTotals(1234567, {{QStringLiteral("CostMoney"), 42205558.30}});
+    grid->grab();
+    EXPECT_EQ(grid->PaintedFooterText(1), QStringLiteral("42205558.30"));
+    EXPECT_TRUE(grid->FooterToolTip(1).isEmpty());
+}
+
+TEST_F(Grid, TabLeavesTheGrid)
+{
+    EXPECT_FALSE(grid->View()->tabKeyNavigation());
+}
+
 TEST_F(Grid, RowsKeepTheStatementOrderUntilATitleIsClicked)
 {
     EXPECT_EQ(Ids(), (QStringList{"C1", "C2", "C3", "C4", "C5"}));

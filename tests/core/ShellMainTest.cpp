@@ -20,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -141,6 +143,58 @@ TEST_F(ShellMainTest, OneChildAtATimeAndModalEntriesKeepIt)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(OpenScreens(main).isEmpty());
+}
+
+TEST_F(ShellMainTest, ChildScreensArePartOfTheWindowWhichCarriesTheProgramIcon)
+{
+    LoginAs("admin");
+    TFrm_Main main;
+    main.show();
+    ASSERT_EQ(OpenScreens(main), QStringList{"TFrm_HYCost"});
+    QMdiSubWindow *sub = main.MdiArea()->subWindowList().first();
+    EXPECT_TRUE(sub->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->widget()->geometry().size(), main.MdiArea()->viewport()->size());
+
+    // The program's icon on the main window, the screens and every dialog.
+    ASSERT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(main.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    TfrmDialog dialog;
+    EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+
+    // A control's hint fills the hint panel only.
+    const QString panel0 = main.StatusText(0);
+    QStatusTipEvent tip(QStringLiteral("退出当前窗口"));
+    QApplication::sendEvent(sub->widget()->findChild<QPushButton *>("RzBtn_Exit"), &tip);
+    EXPECT_EQ(main.StatusText(2), QStringLiteral("友情提示：退出当前窗口"));
+    EXPECT_EQ(main.StatusText(0), panel0);
+    EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty());
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(sub->widget(), &none);
+    EXPECT_EQ(main.StatusText(2), QStringLiteral("友情提示：Kelvo会员管理系统"));
+}
+
+TEST_F(ShellMainTest, EveryOpenNavigationGroupShowsAllItsButtons)
+{
+    LoginAs("admin");
+    TFrm_Main main;
+    main.resize(1280, 800);
+    main.show();
+    QApplication::processEvents();
+    TFrm_Frame *frame = main.Frame();
+    for (const char *group : {"M_Manage", "M_SysManage", "M_Other"})
+        frame->Group(group)->SetOpen(true);
+    QApplication::processEvents();
+    // The last button of the third group lies within the bar as shown.
+    QToolButton *last = frame->Button("mx_ModiPassWord");
+    const QPoint bottom = last->mapTo(frame, QPoint(0, last->height()));
+    EXPECT_LE(bottom.y(), frame->height());
+    EXPECT_TRUE(frame->IsCompact());
+    // Closed again, the buttons have their large icons back.
+    frame->Group("M_SysManage")->SetOpen(false);
+    frame->Group("M_Manage")->SetOpen(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->IsCompact());
 }
 
 TEST_F(ShellMainTest, ScreenNotYetAvailableIsAPoliteNotice)

@@ -182,15 +182,20 @@ TEST_F(CounterScreensTest, TheReturnScreenOffersOnlyWhatIsLeftOfThisCardsSale)
     x->RzBit_Right->click();
     EXPECT_EQ(messages.lastText(), Returns::kTooMany);
 
-    // Another card's receipt and a return record are refused when queried.
+    // Another card's receipt and a return record are refused when queried, and the
+    // screen keeps the sale it shows: its lines, its number and its date.
+    x->RzEd_CostDate->setText(QStringLiteral("shown"));
     x->RzEd_CostID->setText(other);
     x->RzBit_Ok->click();
     EXPECT_EQ(messages.lastText(), Returns::kOtherCard);
-    EXPECT_EQ(x->DBGridEh1->RowCount(), 0);
+    EXPECT_EQ(x->DBGridEh1->RowCount(), 1);
+    EXPECT_EQ(x->RzEd_CostID->text(), sale);
+    EXPECT_EQ(x->RzEd_CostDate->text(), QStringLiteral("shown"));
     x->RzEd_CostID->setText(Text(QStringLiteral("select CostID from T_MemberCostInfo where ExitCostID=?"), {sale}));
     x->RzBit_Ok->click();
     EXPECT_EQ(messages.lastText(), Returns::kIsReturn);
-    EXPECT_EQ(x->DBGridEh1->RowCount(), 0);
+    EXPECT_EQ(x->DBGridEh1->RowCount(), 1);
+    EXPECT_EQ(x->RzEd_CostDate->text(), QStringLiteral("shown"));
     delete x;
 }
 
