@@ -232,12 +232,37 @@ bool HasColumn(db::Database &d, const QString &table, const QString &column)
     return false;
 }
 
+// Version 4 on a server made by an older initdb: the operation keys, named as the
+// program spells them (the column comments).
+void UpgradeServerSchema(db::Database &d)
+{
+    db::Transaction tx(d);
+    if (d.schemaVersion() < 4) {
+        d.execScript(QStringLiteral(
+            "ALTER TABLE T_MemberCostInfo ADD COLUMN IF NOT EXISTS OpKey citext;"
+            "ALTER TABLE T_CardPutMoney ADD COLUMN IF NOT EXISTS OpKey citext;"
+            "ALTER TABLE T_ScoreExGoods ADD COLUMN IF NOT EXISTS OpKey citext;"
+            "COMMENT ON COLUMN T_MemberCostInfo.OpKey IS 'OpKey';"
+            "COMMENT ON COLUMN T_CardPutMoney.OpKey IS 'OpKey';"
+            "COMMENT ON COLUMN T_ScoreExGoods.OpKey IS 'OpKey';"
+            "CREATE UNIQUE INDEX IF NOT EXISTS IX_MemberCostInfo_OpKey ON T_MemberCostInfo (OpKey) WHERE OpKey IS NOT NULL;"
+            "CREATE UNIQUE INDEX IF NOT EXISTS IX_CardPutMoney_OpKey ON T_CardPutMoney (OpKey) WHERE OpKey IS NOT NULL;"
+            "CREATE INDEX IF NOT EXISTS IX_ScoreExGoods_OpKey ON T_ScoreExGoods (OpKey) WHERE OpKey IS NOT NULL;"));
+    }
+    d.execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(kSchemaVersion));
+    tx.commit();
+}
+
 } // namespace
 
 void UpgradeSchema(db::Database &d)
 {
     if (SchemaVersion(d) >= kSchemaVersion)
         return;
+    if (d.dialect() == db::Dialect::Postgres) {
+        UpgradeServerSchema(d);
+        return;
+    }
     db::Transaction tx(d);
     // Version 2: a return names the sale it came from.
     if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
@@ -255,6 +280,14 @@ void UpgradeSchema(db::Database &d)
         "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
         "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
     books::OpenBooks(d);
+    // Version 4: the counter's operation keys, unique, on consumptions and recharges.
+    for (const char *table : {"T_MemberCostInfo", "T_CardPutMoney", "T_ScoreExGoods"})
+        if (!HasColumn(d, QLatin1String(table), QStringLiteral("OpKey")))
+            d.execScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN OpKey TEXT COLLATE NOCASE;").arg(QLatin1String(table)));
+    d.execScript(QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS IX_MemberCostInfo_OpKey ON T_MemberCostInfo (OpKey) WHERE OpKey IS NOT NULL;"
+        "CREATE UNIQUE INDEX IF NOT EXISTS IX_CardPutMoney_OpKey ON T_CardPutMoney (OpKey) WHERE OpKey IS NOT NULL;"
+        "CREATE INDEX IF NOT EXISTS IX_ScoreExGoods_OpKey ON T_ScoreExGoods (OpKey) WHERE OpKey IS NOT NULL;"));
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
 }

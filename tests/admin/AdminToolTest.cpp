@@ -240,7 +240,7 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
         {write(QStringLiteral("cut.dat"), bytes.left(bytes.size() - 700)), {}, "is truncated"},
         // Cut at a page boundary: the pages the file still claims are missing.
         {write(QStringLiteral("half.dat"), bytes.left(bytes.size() / 2 / 1024 * 1024)), {}, "damaged"},
-        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0; this program needs version 3"},
+        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0; this program needs version 4"},
         {altered(QStringLiteral("lacking.dat"), "DROP TABLE T_TipOffSet"), {}, "lacks tables the program needs: T_TipOffSet"},
     };
     for (const auto &c : cases) {
