@@ -319,6 +319,8 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
     request.balancePlusCash = RzRadioButton1->isChecked();
     request.remark = RzEd_PayRemark->text();
     request.costStand = SysSet.CostStand;
+    request.stockMayGoNegative = SysSet.IfUse_LessZero != QLatin1String("0");
+    request.opKey = m_opKey;
     try {
         request.lines = SaleCart(Db()).Lines();
     } catch (const db::DbError &) {

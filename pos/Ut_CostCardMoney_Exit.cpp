@@ -188,8 +188,8 @@ void TFrm_CostCardMoney_Exit::RzBit_RightClick()
     line.goodsCount = *q;
     line.goodsDisc = DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat();
     line.goodsDiscPrice = money::RoundCents(DBGridEh1->Value(QStringLiteral("GoodsDiscPrice")).asFloat());
-    line.sumPrice = money::RoundCents(line.goodsDiscPrice * *q);
     try {
+        line.sumPrice = Returns::LineAmount(Db(), m_loadedCostId, line.goodsId, *q);
         SaleCart cart(Db());
         if (cart.Contains(line.goodsId)) {
             Messages::Info(Returns::kTwice);
@@ -224,6 +224,7 @@ void TFrm_CostCardMoney_Exit::RzBit_CheckOutClick()
     request.amount = TextValue(RzEd_PayMoney->text());
     request.remark = RzEd_PayRemark->text();
     request.costStand = SysSet.CostStand;
+    request.opKey = m_opKey;
     try {
         request.lines = SaleCart(Db()).Lines();
     } catch (const db::DbError &) {

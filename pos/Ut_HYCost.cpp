@@ -580,7 +580,13 @@ void TFrm_HYCost::NP_DeleteCostClick()
         return;
     if (!Messages::AskToDelete(Reversal::kQuestion, this))
         return;
-    const Reversal::Result r = Reversal::Run(Db(), DBGridEh1->Value(QStringLiteral("CostID")).asString());
+    const QString costId = DBGridEh1->Value(QStringLiteral("CostID")).asString();
+    Reversal::Result r = Reversal::Run(Db(), costId);
+    if (r.status == PosOutcome::Refused && r.scoreShortfall > 0) {
+        if (!Messages::AskToDelete(r.message, this))
+            return;
+        r = Reversal::Run(Db(), costId, true);
+    }
     if (!r.ok()) {
         PosUi::ShowOutcome(r);
         return;

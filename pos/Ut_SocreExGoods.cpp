@@ -238,7 +238,7 @@ void TFrm_SocreExGoods::RzBit_OKClick()
         return;
     if (!Messages::Ask(QStringLiteral("你确定要兑换当前商品吗?")))
         return;
-    Exchange::Request request{CardCode, {}};
+    Exchange::Request request{CardCode, {}, m_opKey};
     try {
         request.lines = ExchangeCart(Db()).Lines();
     } catch (const db::DbError &) {
@@ -248,6 +248,7 @@ void TFrm_SocreExGoods::RzBit_OKClick()
         PosUi::ShowOutcome(r);
         return;
     }
+    m_opKey = NewOperationKey();
     EmptyList();
     m_score = qint64(r.scoreLeft);
     SetAvailable(m_score);
