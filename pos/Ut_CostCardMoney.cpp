@@ -372,6 +372,13 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
 
     const Checkout::Result done = Checkout::Run(Db(), request);
     if (!done.ok()) {
+        if (done.status == PosOutcome::Unknown) {
+            try {
+                SaleCart(Db()).Restore(CardCode, request.lines);
+            } catch (const db::DbError &) {
+            }
+            ShowCart(false);
+        }
         PosUi::ShowOutcome(done);
         return;
     }

@@ -239,6 +239,13 @@ void TFrm_CostCardMoney_Exit::RzBit_CheckOutClick()
                        Messages::Icon::Question, QMessageBox::No, this))
         return;
     const Returns::Result done = Returns::Run(Db(), request);
+    if (!done.ok() && done.status == PosOutcome::Unknown) {
+        try {
+            SaleCart(Db()).Restore(CardCode, request.lines);
+        } catch (const db::DbError &) {
+        }
+        ShowChosen(false);
+    }
     if (!done.ok()) {
         if (done.status == PosOutcome::Failed)
             Messages::Show(done.message, QStringLiteral("提示"), Messages::Icon::Question);

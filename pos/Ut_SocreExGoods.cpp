@@ -244,6 +244,13 @@ void TFrm_SocreExGoods::RzBit_OKClick()
     } catch (const db::DbError &) {
     }
     const Exchange::Result r = Exchange::Run(Db(), request);
+    if (r.status == PosOutcome::Unknown) {
+        try {
+            ExchangeCart(Db()).Restore(request.lines);
+        } catch (const db::DbError &) {
+        }
+        ReloadList();
+    }
     if (!r.ok()) {
         PosUi::ShowOutcome(r);
         return;
