@@ -115,10 +115,16 @@ void CheckRecords(db::Database &db, QList<Difference> &out)
          QStringLiteral("consumption")},
         // Lines read in stored order; the goods is looked up for each (reading the lines
         // through the goods index costs a random read per line).
+        // A goods whose ledger began after the sale (deleted and made again under the
+        // same code) is not the goods the line sold.
         {QStringLiteral("select c.CostID,c.GoodsId from T_GoodsCostDetailInfo c where exists (select GoodsID from "
                         "D_GoodsStore g where g.GoodsID=c.GoodsId) and not exists (select ID from T_Ledger l where l.CostID=c.CostID and l.Account=2 and "
                         "l.Holder=c.GoodsId) and ")
-             + NoOpeningAfter(Account::Goods, QStringLiteral("c.GoodsId"), QStringLiteral("c.CostDate")),
+             + NoOpeningAfter(Account::Goods, QStringLiteral("c.GoodsId"), QStringLiteral("c.CostDate"))
+             + QStringLiteral(" and not exists (select o.ID from T_Ledger o where o.Account=2 and o.Holder=c.GoodsId and "
+                              "o.CostID is null and (o.Operation='%1' or o.Operation='%2') and (o.OperDate>c.CostDate or "
+                              "o.ID>(select min(s.ID) from T_Ledger s where s.CostID=c.CostID)))")
+                   .arg(kOpening, kNewStock),
          QStringLiteral("goods line of consumption")},
         {QStringLiteral("select p.ID,p.CardID from T_CardPutMoney p where not exists (select ID from T_Ledger l where "
                         "l.Account=1 and l.Holder=p.CardID and l.CostID is null and l.RefID=p.ID) and ")

@@ -86,4 +86,41 @@ double TextValue(const QString &text, double empty)
     return ok ? v : empty;
 }
 
+bool HasDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e12)
+        return false;
+    const double factor = std::pow(10.0, decimals);
+    const double scaled = Scaled(value, factor);
+    return scaled == std::round(scaled);
+}
+
+bool PositiveCents(double value)
+{
+    return HasDecimals(value, 2) && value > 0;
+}
+
+bool PositiveQuantity3(double value)
+{
+    return HasDecimals(value, 3) && value > 0;
+}
+
+bool PositiveWhole(double value)
+{
+    return HasDecimals(value, 0) && value > 0;
+}
+
+std::optional<double> DecimalText(const QString &text, int decimals)
+{
+    const QString t = text.trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const qsizetype whole = point < 0 ? t.size() : point;
+    if (whole == 0 || whole > 12 || (point >= 0 && (t.size() - point - 1 > decimals || t.size() - point - 1 == 0)))
+        return std::nullopt;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (i != point && (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9')))
+            return std::nullopt;
+    return t.toDouble();
+}
+
 } // namespace money

@@ -4,6 +4,7 @@
 // quantity to three decimals.
 
 #include <QString>
+#include <optional>
 
 namespace money {
 
@@ -29,5 +30,18 @@ double RoundHalfEven(double value);
 QString PlainNumber(double value);
 // Text of a number edit; empty or not a number counts as `empty`.
 double TextValue(const QString &text, double empty = 0);
+
+// What an operation accepts at its boundary, whoever calls it: a finite number with at
+// most `decimals` decimals (judged as a person reads it, so 0.1 + 0.2 passes as 0.3).
+bool HasDecimals(double value, int decimals);
+// Finite, more than zero, at most two decimals.
+bool PositiveCents(double value);
+// Finite, more than zero, at most three decimals.
+bool PositiveQuantity3(double value);
+// Finite, more than zero and whole.
+bool PositiveWhole(double value);
+// A plain decimal text as a clerk types it: digits with an optional point and at most
+// `decimals` decimals, no sign, exponent, "nan" or "inf". Nothing when it is not one.
+std::optional<double> DecimalText(const QString &text, int decimals);
 
 } // namespace money

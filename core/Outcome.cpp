@@ -1,6 +1,8 @@
 #include "Outcome.h"
 #include "Messages.h"
 
+#include <QUuid>
+
 bool ShowOutcome(const Outcome &outcome, const QString &failure)
 {
     switch (outcome.status) {
@@ -12,6 +14,14 @@ bool ShowOutcome(const Outcome &outcome, const QString &failure)
     case Outcome::Failed:
         Messages::Error(failure + outcome.message);
         return false;
+    case Outcome::Unknown:
+        Messages::Warn(kMaybeStored);
+        return false;
     }
     return false;
+}
+
+QString NewOperationKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

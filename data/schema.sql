@@ -65,13 +65,15 @@ CREATE TABLE T_MemberCostInfo (
     IfExitGoods INTEGER,
     UserMan     TEXT COLLATE NOCASE,
     SumMoney    REAL,
-    ExitCostID  TEXT COLLATE NOCASE   -- on a return: the CostID of the sale it came from
+    ExitCostID  TEXT COLLATE NOCASE,  -- on a return: the CostID of the sale it came from
+    OpKey       TEXT COLLATE NOCASE   -- the counter's key of the operation that stored it
 );
 CREATE INDEX IX_MemberCostInfo_CardID_CostDate ON T_MemberCostInfo (CardID, CostDate);
 CREATE INDEX IX_MemberCostInfo_CostDate ON T_MemberCostInfo (CostDate);
 CREATE INDEX IX_MemberCostInfo_CostID ON T_MemberCostInfo (CostID);
 CREATE INDEX IX_MemberCostInfo_UserMan ON T_MemberCostInfo (UserMan);
 CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);
+CREATE UNIQUE INDEX IX_MemberCostInfo_OpKey ON T_MemberCostInfo (OpKey) WHERE OpKey IS NOT NULL;
 
 CREATE TABLE T_GoodsCostDetailInfo (
     CostID         TEXT COLLATE NOCASE,
@@ -98,10 +100,12 @@ CREATE TABLE T_CardPutMoney (
     CurScore   REAL,
     CheapMoney REAL,
     PayDate    TEXT,
-    UserMan    TEXT COLLATE NOCASE
+    UserMan    TEXT COLLATE NOCASE,
+    OpKey      TEXT COLLATE NOCASE
 );
 CREATE INDEX IX_CardPutMoney_CardID_PayDate ON T_CardPutMoney (CardID, PayDate);
 CREATE INDEX IX_CardPutMoney_PayDate ON T_CardPutMoney (PayDate);
+CREATE UNIQUE INDEX IX_CardPutMoney_OpKey ON T_CardPutMoney (OpKey) WHERE OpKey IS NOT NULL;
 
 CREATE TABLE T_ScoreExGoods (
     CardID  TEXT COLLATE NOCASE,
@@ -109,10 +113,12 @@ CREATE TABLE T_ScoreExGoods (
     ExCount REAL,
     Score   REAL,
     ExDate  TEXT,
-    UserMan TEXT COLLATE NOCASE
+    UserMan TEXT COLLATE NOCASE,
+    OpKey   TEXT COLLATE NOCASE
 );
 CREATE INDEX IX_ScoreExGoods_CardID ON T_ScoreExGoods (CardID);
 CREATE INDEX IX_ScoreExGoods_ExDate ON T_ScoreExGoods (ExDate);
+CREATE INDEX IX_ScoreExGoods_OpKey ON T_ScoreExGoods (OpKey) WHERE OpKey IS NOT NULL;
 
 -- ---- the ledger of every balance, score and stock change ------------------------
 -- One row per change, written in the transaction of the change: Account 1 is a card

@@ -21,20 +21,19 @@ void InsertMovement(db::Database &db, const QString &goodsId, double quantity, S
             {goodsId, quantity, int(kind), remark, CurUserCode});
 }
 
-// Why a price or quantity text cannot be stored: negative or not a number.
+// Why a price or quantity text cannot be stored: negative, not plain digits with an
+// optional point ("nan", "inf", "1e-5" are refused), or too many decimals.
 QString NumberRefusal(const QString &text, int decimals, const QString &label)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok)
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (!money::DecimalText(negative ? t.mid(1) : t, 15))
         return label + QStringLiteral("必须是数字！");
-    if (v < 0)
+    if (negative && t.mid(1).toDouble() != 0)
         return label + QStringLiteral("不能为负数！");
-    const qsizetype point = t.indexOf(QLatin1Char('.'));
-    if (point >= 0 && t.size() - point - 1 > decimals)
+    if (!money::DecimalText(negative ? t.mid(1) : t, decimals))
         return label + QStringLiteral("最多只能有%1位小数！").arg(decimals);
     return {};
 }
@@ -72,19 +71,27 @@ Outcome BookStockMovement(db::Database &db, const StockMovement &m)
     const QString q = m.quantity.trimmed();
     if (const QString why = NumberRefusal(q, 3, QStringLiteral("数量")); !why.isEmpty())
         return Outcome::Refusal(why);
-    const double quantity = money::RoundQuantity(EditNumber(q));
+    const std::optional<double> typed = q.isEmpty() ? 0.0 : money::DecimalText(q, 3);
+    if (!typed)
+        return Outcome::Refusal(QStringLiteral("数量必须是数字！"));
+    const double quantity = money::RoundQuantity(*typed);
+    if (quantity <= 0)
+        return Outcome::Refusal((m.kind == StockIn ? QStringLiteral("进") : QStringLiteral("退"))
+                                + QStringLiteral("货为0没有意义，不能保存！"));
     return Atomically(db, [&]() -> Outcome {
-        const db::Result r = db.query(QStringLiteral("select GoodsCount from D_GoodsStore where GoodsID=?"), {m.goodsId});
+        const db::Result r =
+            db.query(QStringLiteral("select GoodsCount,GoodsID from D_GoodsStore where GoodsID=?"), {m.goodsId});
         if (r.isEmpty())
             return Outcome::Refusal(QStringLiteral("商品[%1]不存在").arg(m.goodsId));
+        const QString goodsId = r.value(0, 1).asString();
         if (const QString why = StockMovementRefusal(m.kind, money::PlainNumber(r.value(0, 0).asFloat()), q);
             !why.isEmpty())
             return Outcome::Refusal(why);
-        InsertMovement(db, m.goodsId, quantity, m.kind, m.remark);
+        InsertMovement(db, goodsId, quantity, m.kind, m.remark);
         db.exec(m.kind == StockIn ? QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount+?,3) where GoodsID=?")
                                   : QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount-?,3) where GoodsID=?"),
-                {quantity, m.goodsId});
-        books::RecordStock(db, books::Account::Goods, m.goodsId, m.kind == StockIn ? quantity : -quantity,
+                {quantity, goodsId});
+        books::RecordStock(db, books::Account::Goods, goodsId, m.kind == StockIn ? quantity : -quantity,
                            oplog::Entry(m.kind == StockIn ? books::kStockIn : books::kStockOut, {}, {}, m.remark));
         oplog::Write(db, StockMovementLogText(m.goodsName, m.kind, money::PlainNumber(quantity)));
         return {};

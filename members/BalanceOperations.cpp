@@ -14,6 +14,7 @@ namespace {
 
 struct Card {
     bool found = false;
+    QString code;   // as stored
     std::optional<cards::CardKind> kind;
     double balance = 0;
     double score = 0;
@@ -25,12 +26,13 @@ struct Card {
 Card ReadCard(db::Database &db, const QString &card)
 {
     const db::Result r = db.query(QStringLiteral("select memberKind,iif(isnull(CurMoney),0,CurMoney),"
-                                                 "iif(isnull(memberScore),0,memberScore),CheapMode,CardLevel,CardIfUpGrade "
-                                                 "from T_MemberInfo where CodeID=?"),
+                                                 "iif(isnull(memberScore),0,memberScore),CheapMode,CardLevel,CardIfUpGrade,"
+                                                 "CodeID from T_MemberInfo where CodeID=?"),
                                   {card});
     if (r.isEmpty())
         return {};
     return {true,
+            r.value(0, 6).asString(),
             cards::KindOf(r.value(0, 0).asString()),
             r.value(0, 1).asFloat(),
             r.value(0, 2).asFloat(),
@@ -79,7 +81,7 @@ std::optional<int> WholeYuan(const QString &text)
 TransferResult TransferBalance(db::Database &db, const BalanceTransfer &t)
 {
     TransferResult result;
-    if (t.source == t.target) {
+    if (t.source.compare(t.target, Qt::CaseInsensitive) == 0 && !t.target.isEmpty()) {
         result.outcome = Outcome::Refusal(QStringLiteral("不能向自己卡上转帐!"));
         return result;
     }
@@ -87,7 +89,7 @@ TransferResult TransferBalance(db::Database &db, const BalanceTransfer &t)
         result.outcome = Outcome::Refusal(QStringLiteral("请选择要转入的会员卡!"));
         return result;
     }
-    if (t.amount && (*t.amount <= 0 || std::abs(money::RoundCents(*t.amount) - *t.amount) > 1e-9)) {
+    if (t.amount && !money::PositiveCents(*t.amount)) {
         result.outcome = Outcome::Refusal(QStringLiteral("转入金额必须大于0，且最多两位小数！"));
         return result;
     }
@@ -98,24 +100,30 @@ TransferResult TransferBalance(db::Database &db, const BalanceTransfer &t)
             return Outcome::Refusal(QStringLiteral("0000为无卡会员,不能转帐！"));
         if (source.kind != cards::StoredValueCard || !target.found || target.kind != cards::StoredValueCard)
             return Outcome::Refusal(QStringLiteral("只能在储值卡之间转帐！"));
+        // The codes as stored: "t1" and "T1" are one card.
+        if (source.code.compare(target.code, Qt::CaseInsensitive) == 0)
+            return Outcome::Refusal(QStringLiteral("不能向自己卡上转帐!"));
         const double balance = money::RoundCents(source.balance);
         result.moved = t.amount ? money::RoundCents(*t.amount) : balance;
+        if (result.moved <= 0)
+            return Outcome::Refusal(QStringLiteral("转出卡没有可以转出的余额！"));
         if (result.moved > balance)
             return Outcome::Refusal(t.amount ? QStringLiteral("转入的金额不能大于\"当前余额\"！")
                                              : QStringLiteral("转出的金额不能大于转出卡的当前剩余金额!"));
         if (db.exec(QStringLiteral("Update T_MemberInfo set CurMoney=round(iif(isnull(CurMoney),0,CurMoney)+?,2) "
                                    "where CodeID=?"),
-                    {result.moved, t.target})
+                    {result.moved, target.code})
                 != 1
             || db.exec(QStringLiteral("Update T_MemberInfo set CurMoney=round(iif(isnull(CurMoney),0,CurMoney)-?,2) "
                                       "where CodeID=?"),
-                       {result.moved, t.source})
+                       {result.moved, source.code})
                    != 1)
             throw db::DbError(QStringLiteral("会员卡不存在"));
-        books::RecordCard(db, t.target, result.moved, 0, oplog::Entry(books::kTransferIn, {}, {}, t.source));
-        books::RecordCard(db, t.source, -result.moved, 0, oplog::Entry(books::kTransferOut, {}, {}, t.target));
-        oplog::Write(db, QStringLiteral("从会员卡：[") + t.source + (t.amount ? QStringLiteral("] 转(部分)") : QStringLiteral("] 转(全部)"))
-                             + money::PlainNumber(result.moved) + QStringLiteral("元 到会员卡：[") + t.target
+        books::RecordCard(db, target.code, result.moved, 0, oplog::Entry(books::kTransferIn, {}, {}, source.code));
+        books::RecordCard(db, source.code, -result.moved, 0, oplog::Entry(books::kTransferOut, {}, {}, target.code));
+        oplog::Write(db, QStringLiteral("从会员卡：[") + source.code
+                             + (t.amount ? QStringLiteral("] 转(部分)") : QStringLiteral("] 转(全部)"))
+                             + money::PlainNumber(result.moved) + QStringLiteral("元 到会员卡：[") + target.code
                              + QStringLiteral("]"));
         return {};
     });
@@ -152,10 +160,10 @@ ConversionResult ConvertDiscountCard(db::Database &db, const CardConversion &c)
             sql += QStringLiteral(",PassWord=?");
             params << crypto::HashPassword(c.password->trimmed());
         }
-        db.exec(sql + QStringLiteral(" where CodeID=?"), params << c.card);
+        db.exec(sql + QStringLiteral(" where CodeID=?"), params << card.code);
         db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,PayDate,UserMan) values(?,?,?,now(),?)"),
-                {c.card, *pay, result.credit, CurUserCode});
-        books::RecordCard(db, c.card, money::SubtractCents(result.credit, card.balance), score,
+                {card.code, *pay, result.credit, CurUserCode});
+        books::RecordCard(db, card.code, money::SubtractCents(result.credit, card.balance), score,
                           oplog::Entry(books::kConversion, {}, db.lastInsertId()));
         oplog::Write(db, QStringLiteral("会员卡由折扣卡转到：[") + (count ? QStringLiteral("计次卡") : QStringLiteral("储值卡"))
                              + QStringLiteral("]  类型：") + style.remark);
@@ -198,6 +206,13 @@ CorrectionResult CorrectRecharge(db::Database &db, const RechargeCorrection &c)
         const int score = cards::PaymentScore(pay, c.costStand);
         const double oldCredit = count ? row.value(0, 2).asFloat() : money::RoundCents(row.value(0, 2).asFloat());
         const double oldScore = row.value(0, 3).asFloat();
+        // The balance left after the correction; what was spent of the recharge stays spent.
+        const double left = count ? card.balance - oldCredit + credit
+                                  : money::AddCents(money::SubtractCents(card.balance, oldCredit), credit);
+        if (left < 0)
+            return Outcome::Refusal(QStringLiteral("调整后卡内余额将为%1%2，不能小于0！")
+                                        .arg(count ? money::PlainNumber(left) : money::FormatMoney(left),
+                                             count ? QStringLiteral("次") : QStringLiteral("元")));
 
         db.exec(QStringLiteral("Update T_CardPutMoney  set PayMoney=?,PutMoney=?,CurScore=?,CheapMoney=? where ID=?"),
                 {pay, credit, score, bonus, c.rowId});

@@ -6,6 +6,7 @@
 #include "core/OperationLog.h"
 
 #include <QFile>
+#include <cmath>
 #include <QStringList>
 
 namespace members {
@@ -194,16 +195,23 @@ QString PaymentRefusal(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QStringLiteral("充值金额不能为空或者为0！请输入...");
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok)
+    // Digits and a point only: "1e3" or "inf" would be read one way as a number and
+    // another as whole yuan.
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    const QString digits = negative ? t.mid(1) : t;
+    if (!money::DecimalText(digits, 15)) {
+        bool ok = false;
+        const double value = t.toDouble(&ok);
+        if (ok && std::isfinite(value) && value < 0)
+            return QStringLiteral("充值金额不能为负数！");
         return QStringLiteral("充值金额必须是数字！");
-    if (value < 0)
+    }
+    const double value = digits.toDouble();
+    if (negative && value != 0)
         return QStringLiteral("充值金额不能为负数！");
     if (value == 0)
         return QStringLiteral("充值金额不能为空或者为0！请输入...");
-    const qsizetype point = t.indexOf(QLatin1Char('.'));
-    if (point >= 0 && t.size() - point - 1 > 2)
+    if (!money::DecimalText(digits, 2))
         return QStringLiteral("充值金额最多只能有两位小数！");
     return {};
 }
@@ -213,16 +221,37 @@ RechargeResult Recharge(db::Database &db, const RechargeRequest &request)
     RechargeResult result;
     const double payment = request.payment;
     result.paymentText = money::FormatMoney(payment);
-    if (const QString why = PaymentRefusal(money::PlainNumber(payment)); !why.isEmpty()) {
+    if (const QString why = std::isfinite(payment) ? PaymentRefusal(money::PlainNumber(payment))
+                                                   : QStringLiteral("充值金额必须是数字！");
+        !why.isEmpty()) {
         result.outcome = Outcome::Refusal(why);
         return result;
     }
     result.outcome = Atomically(db, [&]() -> Outcome {
+        if (!request.opKey.isEmpty()) {
+            const db::Result done = db.query(QStringLiteral("select PutMoney,iif(isnull(CheapMoney),0,CheapMoney),"
+                                                            "iif(isnull(CurScore),0,CurScore),CardID from T_CardPutMoney "
+                                                            "where OpKey=?"),
+                                             {request.opKey});
+            if (!done.isEmpty()) {
+                result.credit = done.value(0, 0).asFloat();
+                result.bonus = done.value(0, 1).asFloat();
+                result.score = int(done.value(0, 2).asInt());
+                result.repeated = true;
+                const db::Result k = db.query(QStringLiteral("select memberKind from T_MemberInfo where CodeID=?"),
+                                              {done.value(0, 3).asString()});
+                const auto kind = k.isEmpty() ? std::nullopt : cards::KindOf(k.value(0, 0).asString());
+                result.creditText = cards::MoneyOrUsesText(result.credit, kind.value_or(cards::StoredValueCard));
+                return {};
+            }
+        }
         const db::Result r = db.query(QStringLiteral("select memberKind,CheapMode,CurState,CardIfUpGrade,CardLevel,"
-                                                     "iif(isnull(SumScore),0,SumScore) from T_MemberInfo where CodeID=?"),
+                                                     "iif(isnull(SumScore),0,SumScore),CodeID from T_MemberInfo "
+                                                     "where CodeID=?"),
                                       {request.card});
         if (r.isEmpty() || request.card == kNoCardMember)
             return Outcome::Refusal(QStringLiteral("0000为无卡会员,不能充值！"));
+        const QString card = r.value(0, 6).asString();
         const std::optional<cards::CardKind> kind = cards::KindOf(r.value(0, 0).asString());
         if (r.value(0, 2).asString().trimmed() != QLatin1String("1"))
             return Outcome::Refusal(QStringLiteral("会员卡为\"挂失\"与\"不可用\"状态,不能充值！"));
@@ -238,19 +267,20 @@ RechargeResult Recharge(db::Database &db, const RechargeRequest &request)
         result.bonus = kind == cards::CountCard ? 0.0 : money::SubtractCents(result.credit, payment);
         result.score = cards::PaymentScore(payment, request.costStand);
         result.creditText = cards::MoneyOrUsesText(result.credit, *kind);
-        db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CurScore,CheapMoney,PayDate,UserMan) "
-                               "values(?,?,?,?,?,Now(),?)"),
-                {request.card, money::RoundCents(payment), result.credit, result.score, result.bonus, CurUserCode});
+        db.exec(QStringLiteral("Insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CurScore,CheapMoney,PayDate,UserMan,"
+                               "OpKey) values(?,?,?,?,?,Now(),?,?)"),
+                {card, money::RoundCents(payment), result.credit, result.score, result.bonus, CurUserCode,
+                 request.opKey.isEmpty() ? QVariant() : QVariant(request.opKey)});
         const qint64 rechargeRow = db.lastInsertId();
-        cards::ApplyLevelUpgrade(db, request.card, r.value(0, 3).asBool(), r.value(0, 4).asString(),
+        cards::ApplyLevelUpgrade(db, card, r.value(0, 3).asBool(), r.value(0, 4).asString(),
                                  r.value(0, 5).asFloat() + result.score);
         db.exec(QStringLiteral("Update T_MemberInfo set CurMoney=round(iif(isnull(CurMoney),0,CurMoney)+?,2), "
                                "memberScore=iif(isnull(memberScore),0,memberScore)+?, "
                                "SumScore=iif(isnull(SumScore),0,SumScore)+? where CodeID=?"),
-                {result.credit, result.score, result.score, request.card});
-        books::RecordCard(db, request.card, result.credit, result.score,
+                {result.credit, result.score, result.score, card});
+        books::RecordCard(db, card, result.credit, result.score,
                           oplog::Entry(books::kRecharge, {}, rechargeRow));
-        oplog::Write(db, QStringLiteral("会员卡：[") + request.card + QStringLiteral("] 充值金额：") + result.paymentText
+        oplog::Write(db, QStringLiteral("会员卡：[") + card + QStringLiteral("] 充值金额：") + result.paymentText
                              + QStringLiteral("元 实际存入卡内：") + result.creditText);
         return {};
     });

@@ -70,6 +70,7 @@ struct RechargeRequest {
     QString card;
     double payment = 0;   // yuan, at most two decimals
     int costStand = 0;    // money per score point
+    QString opKey;        // the counter's key of this recharge; a key found stored books nothing
 };
 
 struct RechargeResult {
@@ -79,10 +80,11 @@ struct RechargeResult {
     int score = 0;
     QString paymentText;  // "150.00"
     QString creditText;   // "180.00", or "20" uses
+    bool repeated = false; // the key was stored already: nothing booked this time
 };
 
-// Why a payment text cannot be a payment: empty, zero, negative, not a number or more
-// than two decimals; "" when it can.
+// Why a payment text cannot be a payment: empty, zero, negative, not plain digits with
+// an optional point, or more than two decimals; "" when it can.
 QString PaymentRefusal(const QString &text);
 
 // Takes a payment into a stored-value or count card in state 1, by the card's style as

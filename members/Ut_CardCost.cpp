@@ -184,7 +184,7 @@ void TFrm_CardCost::RzBit_SaveClick()
                        + QStringLiteral("元 吗？")))
         return;
 
-    const members::RechargeResult result = members::Recharge(Db(), {card, pay, SysSet.CostStand});
+    const members::RechargeResult result = members::Recharge(Db(), {card, pay, SysSet.CostStand, m_opKey});
     if (!ShowOutcome(result.outcome, QStringLiteral("充值保存失败，本次充值没有记入：")))
         return;
     const QString creditText = result.creditText;

@@ -5,6 +5,7 @@
 
 #include "core/CardKind.h"
 #include "core/DialogUnit.h"
+#include "core/Outcome.h"
 
 class QCheckBox;
 class QLabel;
@@ -53,4 +54,6 @@ private:
     int m_costMoney = 0;
     int m_cheapMoney = 0;
     bool m_shown = false;
+    // The key of the recharge this dialog books: kept while its outcome is unknown.
+    QString m_opKey = NewOperationKey();
 };

@@ -5,11 +5,15 @@
 #include "core/Money.h"
 #include "members/CardRules.h"
 
+#include <QHash>
+#include <cmath>
+
 namespace Checkout {
 
 namespace {
 
 struct Member {
+    QString code;   // as stored
     std::optional<cards::CardKind> kind;
     double balance = 0;
     double sumScore = 0;
@@ -19,12 +23,13 @@ struct Member {
 
 bool LoadMember(db::Database &d, const QString &card, Member &m)
 {
-    const db::Result r = d.query(QStringLiteral("select memberKind,IIF(isnull(CurMoney),0,CurMoney) as CurMoney,"
+    const db::Result r = d.query(QStringLiteral("select CodeID,memberKind,IIF(isnull(CurMoney),0,CurMoney) as CurMoney,"
                                                 "IIF(isnull(SumScore),0,SumScore) as SumScore,CardIfUpGrade,CardLevel "
                                                 "from T_MemberInfo where CodeID=?"),
                                  {card});
     if (r.isEmpty())
         return false;
+    m.code = r.value(0, QStringLiteral("CodeID")).asString();
     m.kind = cards::KindOf(r.value(0, QStringLiteral("memberKind")).asString());
     m.balance = money::RoundCents(r.value(0, QStringLiteral("CurMoney")).asFloat());
     m.sumScore = r.value(0, QStringLiteral("SumScore")).asFloat();
@@ -33,7 +38,17 @@ bool LoadMember(db::Database &d, const QString &card, Member &m)
     return true;
 }
 
-Result Plan(db::Database &d, const Request &q, Member &m)
+// A cart line as it will be stored: the goods as the catalogue holds it now.
+struct StoredLine {
+    QString goodsId;
+    double price = 0;
+    double rate = 0;
+    double count = 0;
+    double discPrice = 0;
+    double sumPrice = 0;
+};
+
+Result Plan(db::Database &d, const Request &q, Member &m, QList<StoredLine> &lines)
 {
     Result r;
     r.amount = money::RoundCents(q.amount);
@@ -42,17 +57,55 @@ Result Plan(db::Database &d, const Request &q, Member &m)
         return r;
     }
     for (const CartLine &l : q.lines)
-        if (!SaleRules::PositiveQuantity(l.goodsCount)) {
+        if (!money::PositiveQuantity3(l.goodsCount)) {
             r.Refuse(kBadQuantity);
             return r;
         }
-    if (!(r.amount >= 0)) {
+    if (!money::HasDecimals(q.amount, 2) || q.amount < 0) {
         r.Refuse(kBadAmount);
         return r;
     }
     if (!LoadMember(d, q.card, m)) {
         r.Refuse(kNoCard);
         return r;
+    }
+    // Goods, price and stock as they stand now; the stock of a goods on several lines
+    // covers all of them.
+    QHash<QString, double> wanted;
+    lines.clear();
+    for (const CartLine &l : q.lines) {
+        const db::Result g = d.query(QStringLiteral("select GoodsID,GoodsName,iif(isnull(SalePrice),0,SalePrice),"
+                                                    "iif(isnull(GoodsCount),0,GoodsCount) from D_GoodsStore where GoodsID=?"),
+                                     {l.goodsId});
+        const QString name = l.goodsName.isEmpty() ? l.goodsId : l.goodsName;
+        if (g.isEmpty()) {
+            r.Refuse(kNoGoods.arg(name));
+            return r;
+        }
+        StoredLine s;
+        s.goodsId = g.value(0, 0).asString();
+        s.price = g.value(0, 2).asFloat();
+        if (!money::SameCents(s.price, l.goodsPrice)) {
+            r.Refuse(kPriceChanged.arg(name));
+            return r;
+        }
+        if (!std::isfinite(l.goodsDisc) || l.goodsDisc <= 0 || l.goodsDisc > 1) {
+            r.Refuse(kBadRate.arg(name));
+            return r;
+        }
+        s.rate = l.goodsDisc;
+        s.count = money::RoundQuantity(l.goodsCount);
+        const SaleRules::LineAmounts a = SaleRules::ComputeLine(s.price, s.rate, s.count);
+        s.discPrice = a.discPrice;
+        s.sumPrice = a.sumPrice;
+        lines << s;
+        const QString key = s.goodsId.toUpper();
+        wanted[key] = money::RoundQuantity(wanted.value(key) + s.count);
+        const QString refusal = SaleRules::StockRefusal(q.stockMayGoNegative, g.value(0, 3).asFloat(), wanted[key]);
+        if (!refusal.isEmpty()) {
+            r.Refuse(QStringLiteral("商品[%1]").arg(g.value(0, 1).asString()) + refusal);
+            return r;
+        }
     }
     r.path = SaleRules::ChoosePath(m.kind, q.cashTicked, q.balancePlusCash);
     switch (r.path) {
@@ -83,14 +136,14 @@ Result Plan(db::Database &d, const Request &q, Member &m)
     const QString a = money::FormatMoney(r.amount);
     switch (r.path) {
     case SaleRules::PayPath::CashOnly:
-        r.logText = QStringLiteral("会员卡：[%1] 消费%2元(现金结帐)").arg(q.card, a);
+        r.logText = QStringLiteral("会员卡：[%1] 消费%2元(现金结帐)").arg(m.code, a);
         break;
     case SaleRules::PayPath::BalancePlusCash:
         r.logText = QStringLiteral("会员卡：[%1] 消费%2元(储值卡+现金结帐)其中现金：%3元")
-                        .arg(q.card, a, money::FormatMoney(r.cashPart));
+                        .arg(m.code, a, money::FormatMoney(r.cashPart));
         break;
     default:
-        r.logText = QStringLiteral("会员卡：[%1] 消费%2元").arg(q.card, a);
+        r.logText = QStringLiteral("会员卡：[%1] 消费%2元").arg(m.code, a);
     }
     return r;
 }
@@ -100,28 +153,36 @@ Result Plan(db::Database &d, const Request &q, Member &m)
 Result Check(db::Database &d, const Request &request)
 {
     Member m;
-    return Guarded<Result>(kFailed, [&] { return Plan(d, request, m); });
+    QList<StoredLine> lines;
+    return Guarded<Result>(kFailed, [&] { return Plan(d, request, m, lines); });
 }
 
-Result Run(db::Database &d, const Request &q)
+Result Run(db::Database &d, const Request &request)
 {
     Result r;
     try {
         db::Transaction tx(d);
+        if (const std::optional<StoredConsumption> done = FindByKey(d, request.opKey)) {
+            r.costId = done->costId;
+            r.amount = done->amount;
+            r.repeated = true;
+            return r;
+        }
         Member m;
-        r = Plan(d, q, m);
+        QList<StoredLine> lines;
+        r = Plan(d, request, m, lines);
         if (!r.ok())
             return r;
+        Request q = request;
+        q.card = m.code;
         r.costId = NewCostID(d);
-        for (const CartLine &l : q.lines) {
-            const double count = money::RoundQuantity(l.goodsCount);
+        for (const StoredLine &l : lines) {
             d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount-?,3) where GoodsID=?"),
-                   {count, l.goodsId});
-            books::RecordStock(d, books::Account::Goods, l.goodsId, -count, oplog::Entry(books::kCheckout, r.costId));
+                   {l.count, l.goodsId});
+            books::RecordStock(d, books::Account::Goods, l.goodsId, -l.count, oplog::Entry(books::kCheckout, r.costId));
             d.exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,GoodsCount,"
                                   "GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
-                   {r.costId, q.card, l.goodsId, l.goodsPrice, l.goodsDisc, count, money::RoundCents(l.goodsDiscPrice),
-                    money::RoundCents(l.sumPrice), CurUserCode});
+                   {r.costId, q.card, l.goodsId, l.price, l.rate, l.count, l.discPrice, l.sumPrice, CurUserCode});
         }
         const double a = r.amount;
         switch (r.path) {
@@ -158,11 +219,12 @@ Result Run(db::Database &d, const Request &q)
         books::RecordCard(d, q.card, -r.cardPart, r.points, oplog::Entry(books::kCheckout, r.costId));
         if (r.path != SaleRules::PayPath::CardPayment)
             cards::ApplyLevelUpgrade(d, q.card, m.canUpgrade, m.level, m.sumScore + r.points);
+        StoreKey(d, r.costId, q.opKey);
         oplog::Write(d, r.logText);
         tx.commit();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         r = Result();
-        r.Fail(kFailed);
+        r.FromError(e, kFailed);
     }
     return r;
 }

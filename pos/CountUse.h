@@ -17,10 +17,12 @@ struct Request {
     QString card;
     qint64 uses = 0;
     QString remark;
+    QString opKey;   // the counter's key of this use (NewOperationKey)
 };
 
 struct Result : PosOutcome {
     QString costId;
+    bool repeated = false;   // the key was stored already: nothing booked this time
 };
 
 // Refused when the uses are not positive or more than the card holds now.

@@ -154,6 +154,8 @@ void ShowOutcome(const PosOutcome &outcome)
         Messages::Error(outcome.message);
     else if (outcome.status == PosOutcome::Refused)
         Messages::Info(outcome.message);
+    else if (outcome.status == PosOutcome::Unknown)
+        Messages::Warn(kMaybeStored);
 }
 
 std::optional<double> PositiveQuantity(QLineEdit *edit, const QString &refusal, bool emptyIsOne)

@@ -5,6 +5,7 @@
 #include "core/OperationLog.h"
 #include "core/Money.h"
 
+#include <QPair>
 #include <QSet>
 #include <QVariant>
 #include <algorithm>
@@ -15,14 +16,18 @@ namespace {
 
 // Goods lines of the returns booked against the sale, summed per goods (negative).
 const QString kReturnedOfGoods = QStringLiteral(
-    "(select sum(c.GoodsCount) from T_GoodsCostDetailInfo c, T_MemberCostInfo e where e.ExitCostID=? and "
+    "(select sum(c.%1) from T_GoodsCostDetailInfo c, T_MemberCostInfo e where e.ExitCostID=? and "
     "c.CostID=e.CostID and c.GoodsId=a.GoodsID)");
 
+// A sale line's goods is the goods the sale sold: the sale's ledger holds a stock row of
+// that code (a renamed goods took its rows along, a deleted one took them away). A sale
+// older than the ledger has no rows at all; its lines go by the catalogue.
+const QString kSoldGoods = QStringLiteral(
+    "(exists (select ID from T_Ledger l where l.CostID=a.CostID and l.Account=2 and l.Holder=a.GoodsID) or "
+    "not exists (select ID from T_Ledger l where l.CostID=a.CostID))");
+
 struct Sale {
-    QString card;
-    int ifMoney = 0;
     double amountLeft = 0;   // sale amount less earlier returns
-    double cashLeft = 0;     // cash part of the sale less cash given back before
     double pointsLeft = 0;   // points of the sale less points taken back before
 };
 
@@ -32,7 +37,39 @@ bool IsReturnRecord(const db::Result &h)
            || h.value(0, QStringLiteral("CostMoney")).asFloat() < 0;
 }
 
-Result Plan(db::Database &d, const Request &q, std::optional<cards::CardKind> &kind)
+struct Returnable {
+    QString goodsId;   // as the sale stored it
+    double price = 0, rate = 0, discPrice = 0;
+    double countLeft = 0, moneyLeft = 0;
+};
+
+std::optional<Returnable> FindReturnable(const db::Result &rows, const QString &goodsId)
+{
+    for (int i = 0; i < rows.rowCount(); ++i)
+        if (rows.value(i, 0).asString().compare(goodsId, Qt::CaseInsensitive) == 0)
+            return Returnable{rows.value(i, 0).asString(),
+                              rows.value(i, QStringLiteral("GoodsPrice")).asFloat(),
+                              rows.value(i, QStringLiteral("GoodsDisc")).asFloat(),
+                              money::RoundCents(rows.value(i, QStringLiteral("GoodsDiscPrice")).asFloat()),
+                              money::RoundQuantity(rows.value(i, QStringLiteral("GoodsCount")).asFloat()),
+                              money::RoundCents(rows.value(i, QStringLiteral("SumLeft")).asFloat())};
+    return std::nullopt;
+}
+
+double AmountOf(const Returnable &line, double count)
+{
+    const double q = money::RoundQuantity(count);
+    if (q >= line.countLeft)
+        return std::max(0.0, line.moneyLeft);
+    return std::clamp(money::RoundCents(line.discPrice * q), 0.0, std::max(0.0, line.moneyLeft));
+}
+
+struct Member {
+    QString code;
+    std::optional<cards::CardKind> kind;
+};
+
+Result Plan(db::Database &d, const Request &q, Member &member, QList<QPair<Returnable, double>> &chosen)
 {
     Result r;
     r.amount = money::RoundCents(q.amount);
@@ -46,8 +83,9 @@ Result Plan(db::Database &d, const Request &q, std::optional<cards::CardKind> &k
     }
     const db::Result returnable = ReturnableLines(d, q.saleCostId);
     QSet<QString> seen;
+    chosen.clear();
     for (const CartLine &l : q.lines) {
-        if (!SaleRules::PositiveQuantity(l.goodsCount)) {
+        if (!money::PositiveQuantity3(l.goodsCount)) {
             r.Refuse(kBadQuantity);
             return r;
         }
@@ -56,51 +94,45 @@ Result Plan(db::Database &d, const Request &q, std::optional<cards::CardKind> &k
             return r;
         }
         seen.insert(l.goodsId.toUpper());
-        double left = 0;
-        for (int i = 0; i < returnable.rowCount(); ++i)
-            if (returnable.value(i, 0).asString().compare(l.goodsId, Qt::CaseInsensitive) == 0)
-                left = returnable.value(i, QStringLiteral("GoodsCount")).asFloat();
-        if (money::RoundQuantity(l.goodsCount) > money::RoundQuantity(left)) {
+        const std::optional<Returnable> line = FindReturnable(returnable, l.goodsId);
+        if (!line || money::RoundQuantity(l.goodsCount) > line->countLeft) {
             r.Refuse(kTooMany);
             return r;
         }
+        chosen.append({*line, money::RoundQuantity(l.goodsCount)});
+    }
+    if (!money::HasDecimals(q.amount, 2) || q.amount < 0) {
+        r.Refuse(kBadAmount);
+        return r;
     }
 
     const db::Result s = d.query(
-        QStringLiteral("select IfMoney,CostMoney,IIF(isnull(XJJN),0,XJJN),IIF(isnull(CostScore),0,CostScore),"
+        QStringLiteral("select CostMoney,IIF(isnull(CostScore),0,CostScore),"
                        "(select sum(-CostMoney) from T_MemberCostInfo e where e.ExitCostID=a.CostID),"
-                       "(select sum(IIF(IfMoney=1,-CostMoney,IIF(IfMoney=2,-XJJN,0))) from T_MemberCostInfo e "
-                       "where e.ExitCostID=a.CostID),"
                        "(select sum(-CostScore) from T_MemberCostInfo e where e.ExitCostID=a.CostID),"
-                       "(select memberKind from T_MemberInfo b where b.CodeID=?) "
+                       "(select memberKind from T_MemberInfo b where b.CodeID=?),"
+                       "(select CodeID from T_MemberInfo b where b.CodeID=?) "
                        "from T_MemberCostInfo a where CostID=?"),
-        {q.card, q.saleCostId});
+        {q.card, q.card, q.saleCostId});
     Sale sale;
-    sale.ifMoney = int(s.value(0, 0).asInt());
-    sale.amountLeft = money::SubtractCents(s.value(0, 1).asFloat(), s.value(0, 4).asFloat());
-    sale.cashLeft = money::SubtractCents(s.value(0, 2).asFloat(), s.value(0, 5).asFloat());
-    sale.pointsLeft = std::max(0.0, s.value(0, 3).asFloat() - s.value(0, 6).asFloat());
-    kind = cards::KindOf(s.value(0, 7).asString());
-    if (!(r.amount >= 0) || r.amount > sale.amountLeft) {
+    sale.amountLeft = money::SubtractCents(s.value(0, 0).asFloat(), s.value(0, 2).asFloat());
+    sale.pointsLeft = std::max(0.0, s.value(0, 1).asFloat() - s.value(0, 3).asFloat());
+    member.kind = cards::KindOf(s.value(0, 4).asString());
+    member.code = s.value(0, 5).asString();
+    if (member.code.isEmpty()) {
+        r.Refuse(kOtherCard);
+        return r;
+    }
+    if (r.amount > sale.amountLeft) {
         r.Refuse(kTooMuchMoney);
         return r;
     }
-    r.refund = SaleRules::SplitRefund(kind, sale.ifMoney, r.amount, sale.cashLeft);
-    r.points = int(std::min<double>(SaleRules::Points(r.refund.cashPart, q.costStand), sale.pointsLeft));
-
-    // A stored-value card's return records the way the money goes back as its sale
-    // recorded how it was paid (IfMoney), so that deleting it undoes exactly that.
-    r.ifMoney = kind == cards::StoredValueCard ? sale.ifMoney : 0;
-    r.logText = QStringLiteral("会员卡：[%1] 退货金额为%2元").arg(q.card, money::FormatMoney(r.amount));
+    r.refund = SaleRules::SplitRefund(member.kind, r.amount);
+    r.points = member.kind == cards::StoredValueCard
+                   ? 0
+                   : int(std::min<double>(SaleRules::Points(r.amount, q.costStand), sale.pointsLeft));
+    r.logText = QStringLiteral("会员卡：[%1] 退货金额为%2元").arg(member.code, money::FormatMoney(r.amount));
     r.memo = q.remark;
-    if (r.ifMoney == 1) {
-        r.logText += QStringLiteral("(现金退款)");
-        r.memo += QStringLiteral("(现金退款)");
-    } else if (r.ifMoney == 2) {
-        const QString cash = money::FormatMoney(r.refund.cashPart);
-        r.logText += QStringLiteral("(储值卡+现金退款)其中现金：%1元").arg(cash);
-        r.memo += QStringLiteral("(储值卡+现金退款:%1)").arg(cash);
-    }
     return r;
 }
 
@@ -110,11 +142,19 @@ db::Result ReturnableLines(db::Database &d, const QString &saleCostId)
 {
     return d.query(QStringLiteral("select a.GoodsID as goodsiD,max(b.GoodsName) as GoodsName,max(a.GoodsPrice) as "
                                   "GoodsPrice,max(a.GoodsDisc) as GoodsDisc,round(sum(a.GoodsCount)+IIF(isnull(%1),0,%1),3) "
-                                  "as GoodsCount,max(a.GoodsDiscPrice) as GoodsDiscPrice,sum(a.SumPrice) as SumPrice "
+                                  "as GoodsCount,max(a.GoodsDiscPrice) as GoodsDiscPrice,sum(a.SumPrice) as SumPrice,"
+                                  "round(sum(a.SumPrice)+IIF(isnull(%2),0,%2),2) as SumLeft "
                                   "from T_GoodsCostDetailInfo a,D_GoodsStore b where a.CostID=? and a.GoodsID=b.GOODSID "
-                                  "group by a.GoodsID order by min(a.rowid)")
-                       .arg(kReturnedOfGoods),
-                   {saleCostId, saleCostId, saleCostId});
+                                  "and %3 group by a.GoodsID order by min(a.rowid)")
+                       .arg(kReturnedOfGoods.arg(QStringLiteral("GoodsCount")),
+                            kReturnedOfGoods.arg(QStringLiteral("SumPrice")), kSoldGoods),
+                   {saleCostId, saleCostId, saleCostId, saleCostId, saleCostId});
+}
+
+double LineAmount(db::Database &d, const QString &saleCostId, const QString &goodsId, double count)
+{
+    const std::optional<Returnable> line = FindReturnable(ReturnableLines(d, saleCostId), goodsId);
+    return line ? AmountOf(*line, count) : 0.0;
 }
 
 QString SaleRefusal(db::Database &d, const QString &saleCostId, const QString &card)
@@ -139,8 +179,9 @@ QString SaleDate(db::Database &d, const QString &saleCostId)
 
 Result Check(db::Database &d, const Request &request)
 {
-    std::optional<cards::CardKind> kind;
-    return Guarded<Result>(kFailed, [&] { return Plan(d, request, kind); });
+    Member member;
+    QList<QPair<Returnable, double>> chosen;
+    return Guarded<Result>(kFailed, [&] { return Plan(d, request, member, chosen); });
 }
 
 Result Run(db::Database &d, const Request &q)
@@ -148,38 +189,43 @@ Result Run(db::Database &d, const Request &q)
     Result r;
     try {
         db::Transaction tx(d);
-        std::optional<cards::CardKind> kind;
-        r = Plan(d, q, kind);
+        if (const std::optional<StoredConsumption> done = FindByKey(d, q.opKey)) {
+            r.costId = done->costId;
+            r.amount = -done->amount;
+            r.repeated = true;
+            return r;
+        }
+        Member member;
+        QList<QPair<Returnable, double>> chosen;
+        r = Plan(d, q, member, chosen);
         if (!r.ok())
             return r;
+        const QString card = member.code;
         r.costId = NewCostID(d);
-        for (const CartLine &l : q.lines) {
-            const double count = money::RoundQuantity(l.goodsCount);
-            const double discPrice = money::RoundCents(l.goodsDiscPrice);
+        for (const auto &[line, count] : chosen) {
             d.exec(QStringLiteral("Update D_GoodsStore set GoodsCount=round(GoodsCount+?,3) where GoodsID=?"),
-                   {count, l.goodsId});
-            books::RecordStock(d, books::Account::Goods, l.goodsId, count, oplog::Entry(books::kReturn, r.costId));
+                   {count, line.goodsId});
+            books::RecordStock(d, books::Account::Goods, line.goodsId, count, oplog::Entry(books::kReturn, r.costId));
             d.exec(QStringLiteral("Insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,GoodsCount,"
                                   "GoodsDiscPrice,SumPrice,CostDate,UserMan) values(?,?,?,?,?,?,?,?,Now(),?)"),
-                   {r.costId, q.card, l.goodsId, l.goodsPrice, l.goodsDisc, -count, discPrice,
-                    -money::RoundCents(discPrice * count), CurUserCode});
+                   {r.costId, card, line.goodsId, line.price, line.rate, -count, line.discPrice, -AmountOf(line, count),
+                    CurUserCode});
         }
         const SaleRules::Refund &f = r.refund;
-        const bool stored = kind == cards::StoredValueCard;
-        d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostScore,XJJN,CostDate,IfMoney,"
-                              "IfExitGoods,CostMemo,UserMan,ExitCostID) values(?,?,?,?,?,Now(),?,?,?,?,?)"),
-               {r.costId, q.card, -r.amount, stored && r.points == 0 ? QVariant() : QVariant(-r.points),
-                r.ifMoney == 2 ? QVariant(-f.cashPart) : QVariant(), r.ifMoney, stored ? QVariant(1) : QVariant(), r.memo,
-                CurUserCode, q.saleCostId});
+        const bool stored = member.kind == cards::StoredValueCard;
+        d.exec(QStringLiteral("Insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostScore,CostDate,IfMoney,"
+                              "IfExitGoods,CostMemo,UserMan,ExitCostID,OpKey) values(?,?,?,?,Now(),0,?,?,?,?,?)"),
+               {r.costId, card, -r.amount, stored ? QVariant() : QVariant(-r.points), stored ? QVariant(1) : QVariant(),
+                r.memo, CurUserCode, q.saleCostId, q.opKey.isEmpty() ? QVariant() : QVariant(q.opKey)});
         d.exec(QStringLiteral("update T_MemberInfo set CurMoney=round(CurMoney+?,2),HisSumMoney=round(HisSumMoney-?,2),"
                               "memberScore=memberScore-?  where CodeID=?"),
-               {f.cardPart, f.cumulative, r.points, q.card});
-        books::RecordCard(d, q.card, f.cardPart, -r.points, oplog::Entry(books::kReturn, r.costId));
+               {f.cardPart, f.cumulative, r.points, card});
+        books::RecordCard(d, card, f.cardPart, -r.points, oplog::Entry(books::kReturn, r.costId));
         oplog::Write(d, r.logText);
         tx.commit();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         r = Result();
-        r.Fail(kFailed);
+        r.FromError(e, kFailed);
     }
     return r;
 }

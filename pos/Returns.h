@@ -1,7 +1,9 @@
 #pragma once
 // Goods return: lines of one sale of the card come back as a consumption of its own with
 // negative amounts that names the sale. At most what the sale bought less what earlier
-// returns of it took back; the money goes back the way the sale was paid.
+// returns of it took back, at the prices the sale stored; the last piece of a line
+// brings back exactly what is left of the line. A stored-value card gets the amount on
+// its balance however the sale was paid; other cards get cash and lose the points.
 
 #include "PosData.h"
 #include "SaleCart.h"
@@ -22,11 +24,18 @@ inline const QString kOtherCard = QStringLiteral("该小票不是当前会员卡
 inline const QString kIsReturn = QStringLiteral("该小票是退货记录，不能退货！");
 inline const QString kQuestion = QStringLiteral("你确定要退货处理吗？");
 inline const QString kFailed = QStringLiteral("退货不成功！");
+inline const QString kBadAmount = QStringLiteral("退货金额必须是不小于0的金额，最多两位小数！");
 
 // The goods of a sale as the return screen lists them, one row per goods: goodsiD,
 // GoodsName, GoodsPrice, GoodsDisc, GoodsCount (what may still be returned),
-// GoodsDiscPrice, SumPrice. Goods since deleted from the catalogue are not listed.
+// GoodsDiscPrice, SumPrice, SumLeft (money of the line not yet returned). Goods since
+// deleted from the catalogue, renamed, or whose code now names other goods, are not
+// listed: the sale's ledger rows tell which goods it sold.
 db::Result ReturnableLines(db::Database &d, const QString &saleCostId);
+// What returning `count` of the goods of the sale gives back: the unit price after the
+// rate times the count, and exactly what is left of the line for its last pieces; never
+// more than is left of it. Throws db::DbError.
+double LineAmount(db::Database &d, const QString &saleCostId, const QString &goodsId, double count);
 // Why the consumption cannot be returned from for the card; empty when it can.
 QString SaleRefusal(db::Database &d, const QString &saleCostId, const QString &card);
 // Moment of the consumption as stored, empty when there is none.
@@ -39,6 +48,7 @@ struct Request {
     double amount = 0;       // return amount as the clerk confirmed it
     QString remark;
     int costStand = 0;
+    QString opKey;           // the counter's key of this return (NewOperationKey)
 };
 
 struct Result : PosOutcome {
@@ -46,9 +56,9 @@ struct Result : PosOutcome {
     double amount = 0;
     SaleRules::Refund refund;
     int points = 0;          // taken back
-    int ifMoney = 0;         // how the money goes back, coded as the sale's IfMoney
-    QString memo;            // remark with the refund note
+    QString memo;            // the remark
     QString logText;
+    bool repeated = false;   // the key was stored already: nothing booked this time
 };
 
 // What the return would do, without writing (for the confirmation).

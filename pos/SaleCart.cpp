@@ -43,6 +43,14 @@ void SaleCart::Remove(qint64 id)
     m_db.exec(QStringLiteral("Delete from T_SaleGoodsTemp where ID=?"), {id});
 }
 
+void SaleCart::Restore(const QString &card, const QList<CartLine> &lines)
+{
+    if (!Lines().isEmpty())
+        return;
+    for (const CartLine &l : lines)
+        Add(card, l);
+}
+
 void SaleCart::SetQuantity(qint64 id, double quantity)
 {
     const db::Result r = m_db.query(QStringLiteral("select GoodsDiscPrice from T_SaleGoodsTemp where ID=?"), {id});
@@ -98,6 +106,16 @@ void ExchangeCart::SetPieces(const QString &goodsId, double pieces, double oneSc
 void ExchangeCart::Remove(const QString &goodsId)
 {
     m_db.exec(QStringLiteral("Delete from  T_ScoreExGoodsTemp  where GoodsID=?"), {goodsId});
+}
+
+void ExchangeCart::Restore(const QList<ExchangeLine> &lines)
+{
+    if (!Lines().isEmpty())
+        return;
+    for (const ExchangeLine &l : lines) {
+        AddPiece(l.goodsId, l.oneScore);
+        SetPieces(l.goodsId, l.exCount, l.oneScore);
+    }
 }
 
 double ExchangeCart::Total() const

@@ -34,6 +34,9 @@ public:
     // the caller's rules). Throws db::DbError.
     void Add(const QString &card, const CartLine &line);
     void Remove(qint64 id);
+    // Puts the lines back when the cart lost them (a server connection opened again after
+    // a cut keeps no cart): what the clerk entered stays. Throws db::DbError.
+    void Restore(const QString &card, const QList<CartLine> &lines);
     // New quantity of a line; its amount is recomputed from the rounded unit price,
     // so it may differ by a cent from the line as added.
     void SetQuantity(qint64 id, double quantity);
@@ -63,6 +66,8 @@ public:
     void AddPiece(const QString &goodsId, double oneScore);
     void SetPieces(const QString &goodsId, double pieces, double oneScore);
     void Remove(const QString &goodsId);
+    // As SaleCart::Restore.
+    void Restore(const QList<ExchangeLine> &lines);
     // Points of all lines.
     double Total() const;
 

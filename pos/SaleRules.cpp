@@ -122,19 +122,15 @@ QString StockRefusal(bool belowZeroAllowed, double stock, double quantity)
     return {};
 }
 
-Refund SplitRefund(std::optional<cards::CardKind> kind, int saleIfMoney, double amount, double saleCashLeft)
+Refund SplitRefund(std::optional<cards::CardKind> kind, double amount)
 {
     Refund r;
     const double a = money::RoundCents(amount);
-    if (kind != cards::StoredValueCard || saleIfMoney == 1) {
-        r.cashPart = a;
-    } else if (saleIfMoney == 2) {
-        r.cashPart = std::min(a, std::max(0.0, money::RoundCents(saleCashLeft)));
-        r.cardPart = money::SubtractCents(a, r.cashPart);
-    } else {
+    if (kind == cards::StoredValueCard)
         r.cardPart = a;
-    }
-    r.cumulative = kind == cards::StoredValueCard && saleIfMoney == 2 ? r.cashPart : a;
+    else
+        r.cashPart = a;
+    r.cumulative = a;
     return r;
 }
 

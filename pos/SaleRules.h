@@ -70,17 +70,15 @@ bool PositiveQuantity(double quantity);
 // not allowed (the IfUse_LessZero setting "0"); empty when it can.
 QString StockRefusal(bool belowZeroAllowed, double stock, double quantity);
 
-// How a return's amount goes back to the member: the way the sale was paid. A stored-
-// value card gets back to its balance what the balance paid and the rest in cash; of a
-// sale paid with the whole balance plus cash the cash comes back first (what is kept
-// would then have been covered by the balance alone). Other cards get cash.
+// How a return's amount goes back to the member: a stored-value card gets the whole
+// amount on its balance however the sale was paid (the shop's policy); other cards get
+// it in cash. The cumulative consumption goes down by the amount.
 struct Refund {
     double cardPart = 0;     // back to the balance
     double cashPart = 0;     // back in cash
-    double cumulative = 0;   // off the cumulative consumption (the sale added the cash part
-                             // of a balance-plus-cash payment, the whole amount otherwise)
+    double cumulative = 0;   // off the cumulative consumption
 };
-Refund SplitRefund(std::optional<cards::CardKind> kind, int saleIfMoney, double amount, double saleCashLeft);
+Refund SplitRefund(std::optional<cards::CardKind> kind, double amount);
 
 // What a consumption did to the member's totals, as deleting it undoes it.
 struct MemberChange {

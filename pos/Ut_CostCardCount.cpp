@@ -77,7 +77,7 @@ void TFrm_CostCardCount::RzBit_OkClick()
         RzEd_Count->setFocus();
         return;
     }
-    const CountUse::Result r = CountUse::Run(Db(), {CardCode, n, RzEd_ReMark->text()});
+    const CountUse::Result r = CountUse::Run(Db(), {CardCode, n, RzEd_ReMark->text(), m_opKey});
     if (!r.ok()) {
         // Its failure, too, is told as a notice.
         if (r.status == PosOutcome::Failed)

@@ -31,4 +31,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // The key of the operation this screen books: kept while its outcome is unknown, so
+    // that doing it again finds it stored instead of booking it twice.
+    QString m_opKey = NewOperationKey();
 };

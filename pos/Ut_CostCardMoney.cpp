@@ -368,6 +368,8 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
     request.balancePlusCash = RzRadioButton1->isChecked();
     request.remark = RzEd_PayRemark->text();
     request.costStand = SysSet.CostStand;
+    request.stockMayGoNegative = SysSet.IfUse_LessZero != QLatin1String("0");
+    request.opKey = m_opKey;
     try {
         request.lines = SaleCart(Db()).Lines();
     } catch (const db::DbError &) {
@@ -423,6 +425,13 @@ void TFrm_CostCardMoney::RzBit_CheckOutClick()
 
     const Checkout::Result done = Checkout::Run(Db(), request);
     if (!done.ok()) {
+        if (done.status == PosOutcome::Unknown) {
+            try {
+                SaleCart(Db()).Restore(CardCode, request.lines);
+            } catch (const db::DbError &) {
+            }
+            ShowCart(false);
+        }
         PosUi::ShowOutcome(done);
         return;
     }

@@ -72,4 +72,9 @@ private:
     void BackToGoodsSearch();
     void ShowCart(bool toLast);
     void EmptyCart();
+
+private:
+    // The key of the operation this screen books: kept while its outcome is unknown, so
+    // that doing it again finds it stored instead of booking it twice.
+    QString m_opKey = NewOperationKey();
 };

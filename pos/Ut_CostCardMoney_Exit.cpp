@@ -200,8 +200,8 @@ void TFrm_CostCardMoney_Exit::RzBit_RightClick()
     line.goodsCount = *q;
     line.goodsDisc = DBGridEh1->Value(QStringLiteral("GoodsDisc")).asFloat();
     line.goodsDiscPrice = money::RoundCents(DBGridEh1->Value(QStringLiteral("GoodsDiscPrice")).asFloat());
-    line.sumPrice = money::RoundCents(line.goodsDiscPrice * *q);
     try {
+        line.sumPrice = Returns::LineAmount(Db(), m_loadedCostId, line.goodsId, *q);
         SaleCart cart(Db());
         if (cart.Contains(line.goodsId)) {
             Messages::Info(Returns::kTwice);
@@ -236,6 +236,7 @@ void TFrm_CostCardMoney_Exit::RzBit_CheckOutClick()
     request.amount = TextValue(RzEd_PayMoney->text());
     request.remark = RzEd_PayRemark->text();
     request.costStand = SysSet.CostStand;
+    request.opKey = m_opKey;
     try {
         request.lines = SaleCart(Db()).Lines();
     } catch (const db::DbError &) {
@@ -250,6 +251,13 @@ void TFrm_CostCardMoney_Exit::RzBit_CheckOutClick()
                        Messages::Icon::Question, QMessageBox::No, this))
         return;
     const Returns::Result done = Returns::Run(Db(), request);
+    if (!done.ok() && done.status == PosOutcome::Unknown) {
+        try {
+            SaleCart(Db()).Restore(CardCode, request.lines);
+        } catch (const db::DbError &) {
+        }
+        ShowChosen(false);
+    }
     if (!done.ok()) {
         if (done.status == PosOutcome::Failed)
             Messages::Show(done.message, QStringLiteral("提示"), Messages::Icon::Question);

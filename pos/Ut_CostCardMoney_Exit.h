@@ -53,4 +53,9 @@ private:
     void EmptyChosen();
 
     QString m_loadedCostId;   // the consumption whose lines are listed
+
+private:
+    // The key of the operation this screen books: kept while its outcome is unknown, so
+    // that doing it again finds it stored instead of booking it twice.
+    QString m_opKey = NewOperationKey();
 };

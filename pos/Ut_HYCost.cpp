@@ -608,7 +608,12 @@ void TFrm_HYCost::NP_DeleteCostClick()
     }
     if (!Messages::AskToDelete(Reversal::kQuestion, this))
         return;
-    const Reversal::Result r = Reversal::Run(Db(), costId);
+    Reversal::Result r = Reversal::Run(Db(), costId);
+    if (r.status == PosOutcome::Refused && r.scoreShortfall > 0) {
+        if (!Messages::AskToDelete(r.message, this))
+            return;
+        r = Reversal::Run(Db(), costId, true);
+    }
     if (!r.ok()) {
         PosUi::ShowOutcome(r);
         return;

@@ -238,16 +238,24 @@ void TFrm_SocreExGoods::RzBit_OKClick()
         return;
     if (!Messages::Ask(QStringLiteral("你确定要兑换当前商品吗?")))
         return;
-    Exchange::Request request{CardCode, {}};
+    Exchange::Request request{CardCode, {}, m_opKey};
     try {
         request.lines = ExchangeCart(Db()).Lines();
     } catch (const db::DbError &) {
     }
     const Exchange::Result r = Exchange::Run(Db(), request);
+    if (r.status == PosOutcome::Unknown) {
+        try {
+            ExchangeCart(Db()).Restore(request.lines);
+        } catch (const db::DbError &) {
+        }
+        ReloadList();
+    }
     if (!r.ok()) {
         PosUi::ShowOutcome(r);
         return;
     }
+    m_opKey = NewOperationKey();
     EmptyList();
     m_score = qint64(r.scoreLeft);
     SetAvailable(m_score);

@@ -57,4 +57,9 @@ private:
     qint64 m_available = 0;   // what the listed pieces leave of it
     bool m_started = false;
 
+
+private:
+    // The key of the operation this screen books: kept while its outcome is unknown, so
+    // that doing it again finds it stored instead of booking it twice.
+    QString m_opKey = NewOperationKey();
 };

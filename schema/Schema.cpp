@@ -43,6 +43,31 @@ void OpenTheLedger(db::Database &d)
     books::OpenBooks(d);
 }
 
+// Version 4: the counter's operation keys on consumptions, recharges and exchanges (unique
+// on the first two), so a repeat after an unknown outcome finds what was stored.
+void KeyTheOperations(db::Database &d)
+{
+    if (d.dialect() == db::Dialect::Postgres) {
+        // Named as the program spells them (the column comments).
+        d.execScript(QStringLiteral(
+            "ALTER TABLE T_MemberCostInfo ADD COLUMN IF NOT EXISTS OpKey citext;"
+            "ALTER TABLE T_CardPutMoney ADD COLUMN IF NOT EXISTS OpKey citext;"
+            "ALTER TABLE T_ScoreExGoods ADD COLUMN IF NOT EXISTS OpKey citext;"
+            "COMMENT ON COLUMN T_MemberCostInfo.OpKey IS 'OpKey';"
+            "COMMENT ON COLUMN T_CardPutMoney.OpKey IS 'OpKey';"
+            "COMMENT ON COLUMN T_ScoreExGoods.OpKey IS 'OpKey';"));
+    } else {
+        for (const char *table : {"T_MemberCostInfo", "T_CardPutMoney", "T_ScoreExGoods"})
+            if (!HasColumn(d, QLatin1String(table), QStringLiteral("OpKey")))
+                d.execScript(
+                    QStringLiteral("ALTER TABLE %1 ADD COLUMN OpKey TEXT COLLATE NOCASE;").arg(QLatin1String(table)));
+    }
+    d.execScript(QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS IX_MemberCostInfo_OpKey ON T_MemberCostInfo (OpKey) WHERE OpKey IS NOT NULL;"
+        "CREATE UNIQUE INDEX IF NOT EXISTS IX_CardPutMoney_OpKey ON T_CardPutMoney (OpKey) WHERE OpKey IS NOT NULL;"
+        "CREATE INDEX IF NOT EXISTS IX_ScoreExGoods_OpKey ON T_ScoreExGoods (OpKey) WHERE OpKey IS NOT NULL;"));
+}
+
 // Widest stored password: an Argon2id hash with its parameters and salt.
 constexpr int kPasswordWidth = 128;
 
@@ -116,6 +141,7 @@ struct Step {
 constexpr Step kSteps[] = {
     {2, ReturnsNameTheirSale},
     {3, OpenTheLedger},
+    {4, KeyTheOperations},
     {5, HashThePasswords},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");

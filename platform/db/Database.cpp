@@ -1,4 +1,6 @@
 #include "Database.h"
+
+#include <utility>
 #include "JetSql.h"
 #include "PgSession.h"
 
@@ -579,13 +581,19 @@ void Database::commit()
             execScript(QStringLiteral("ROLLBACK"));
         throw DbError(QStringLiteral("操作未完成，数据已回滚"));
     }
+    const bool loseAnswer = std::exchange(m_loseCommitAnswer, false);
     try {
         execScript(QStringLiteral("COMMIT"));
+        if (loseAnswer) {
+            if (m_pg)
+                m_pg->cutConnection();
+            throw DbError(QStringLiteral("server closed the connection unexpectedly"));
+        }
     } catch (const DbError &e) {
         // The server may have stored the transaction before the connection broke.
-        if (m_pg && m_pg->lost())
-            throw DbError(QStringLiteral("提交时与数据库服务器的连接中断，这笔操作可能已经保存，请核对记录后再重做：%1")
-                              .arg(e.text()));
+        if (loseAnswer || (m_pg && m_pg->lost()))
+            throw CommitUnknownError(
+                QStringLiteral("提交时与数据库服务器的连接中断，这笔操作可能已经保存，请核对记录后再重做：%1").arg(e.text()));
         throw;
     }
 }

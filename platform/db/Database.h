@@ -50,6 +50,13 @@ public:
     ControlCharacterError() : DbError(ControlCharactersText()) {}
 };
 
+// The commit was sent but its answer never came (the server connection broke): the
+// transaction may or may not be stored. Nothing of it may be reported as failed.
+class CommitUnknownError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // One value of a result. Null is distinguishable; conversions follow Jet's habits:
 // a Yes/No column reads as text "True"/"False", numbers read as text in plain
 // shortest decimal form.
@@ -155,6 +162,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // Fault hook for tests: the next outermost commit is carried out, then its answer is
+    // lost as when the connection breaks right after COMMIT reached the server (on a
+    // server the connection really is cut; on the file the commit reports unknown).
+    void loseNextCommitAnswer() { m_loseCommitAnswer = true; }
 
     // The file's SQLite handle; nullptr on a server.
     sqlite3 *handle() const { return m_db; }
@@ -179,6 +190,7 @@ private:
     QString m_path;
     int m_txDepth = 0;
     bool m_txFailed = false;
+    bool m_loseCommitAnswer = false;
     QHash<QString, jet::Translation> m_translations;
     QHash<QString, Stmt *> m_statements;
 };

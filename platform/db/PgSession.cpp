@@ -1,5 +1,7 @@
 #include "PgSession.h"
 
+#include <sys/socket.h>
+
 #include <QTimeZone>
 #include <libpq-fe.h>
 
@@ -203,6 +205,13 @@ qint64 PgSession::lastInsertId()
         execScript(ok ? QStringLiteral("RELEASE SAVEPOINT kelvo_lastval")
                       : QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_lastval; RELEASE SAVEPOINT kelvo_lastval"));
     return ok ? QByteArray(PQgetvalue(v.res, 0, 0)).toLongLong() : 0;
+}
+
+void PgSession::cutConnection()
+{
+    ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+    // libpq learns of the break at its next use of the socket.
+    Res r{PQexec(m_conn, "SELECT 1")};
 }
 
 bool PgSession::lost() const

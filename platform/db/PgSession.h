@@ -40,6 +40,8 @@ public:
     // DbError while the server cannot be reached.
     void reconnectIfLost();
     bool lost() const;
+    // Breaks the connection as a network fault would (fault tests).
+    void cutConnection();
 
 private:
     void prepareSession();

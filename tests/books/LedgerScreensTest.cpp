@@ -48,7 +48,7 @@ protected:
         m.costStand = 10;
         m.details = {{QStringLiteral("memberName"), QStringLiteral("王芳")}, {QStringLiteral("CurState"), 1}};
         ASSERT_TRUE(members::SaveMember(db(), m).stored());
-        ASSERT_TRUE(goods::CreateGoods(db(), {"G1", "绿茶", "00", "瓶", "", "10", "20", ""}).stored());
+        ASSERT_TRUE(goods::CreateGoods(db(), {"G1", "绿茶", "00", "瓶", "", "12.5", "20", ""}).stored());
         CartLine l;
         l.goodsId = QStringLiteral("G1");
         l.goodsPrice = l.goodsDiscPrice = 12.5;

@@ -166,16 +166,16 @@ TEST_F(LedgerTest, EveryOperationWritesExactlyItsRows)
          {{2, "G1", -3, 55, 0, 0, books::kCheckout}, {1, "D1", 0, 0, 3, 3, books::kCheckout}}},
         {"count card uses",
          [&] {
-             Stored(CountUse::Run(db(), {"C1", 3, ""}));
+             Stored(CountUse::Run(db(), {"C1", 3, "", {}}));
              countUse = LastCostId("C1");
          },
          {{1, "C1", -3, 7, 0, 10, books::kCountUse}}},
         {"return of one piece to the balance",
-         [&] { Stored(Returns::Run(db(), {"S1", sale, {Line("G1", 1, 10)}, 10, "", 10})); },
+         [&] { Stored(Returns::Run(db(), {"S1", sale, {Line("G1", 1, 10)}, 10, "", 10, {}})); },
          {{2, "G1", 1, 56, 0, 0, books::kReturn}, {1, "S1", 10, 100, 0, 10, books::kReturn}}},
         {"recharge of 50 (style +10%)",
          [&] {
-             const members::RechargeResult r = members::Recharge(db(), {"S1", 50, 10});
+             const members::RechargeResult r = members::Recharge(db(), {"S1", 50, 10, {}});
              Stored(r.outcome);
              recharge = Scalar(QStringLiteral("select max(ID) from T_CardPutMoney")).toLongLong();
          },
@@ -190,7 +190,7 @@ TEST_F(LedgerTest, EveryOperationWritesExactlyItsRows)
          [&] { Stored(members::CorrectRecharge(db(), {int(recharge), "100", 10}).outcome); },
          {{1, "S1", 55, 179.5, 5, 20, books::kRechargeCorrection}}},
         {"score exchanged for a gift",
-         [&] { Stored(Exchange::Run(db(), {"D1", {Pieces("L1", 2)}})); },
+         [&] { Stored(Exchange::Run(db(), {"D1", {Pieces("L1", 2)}, {}})); },
          {{3, "L1", -2, 3, 0, 0, books::kExchange}, {1, "D1", 0, 0, -2, 1, books::kExchange}}},
         {"count-card use deleted", [&] { Stored(Reversal::Run(db(), countUse)); },
          {{1, "C1", 3, 10, 0, 10, books::kReversal}}},
@@ -233,11 +233,11 @@ TEST_F(LedgerTest, ARefusedOrFailedOperationWritesNoRows)
     Stored(members::SaveMember(db(), NewCard("S1", cards::StoredValueCard, "0", 100)));
     const qint64 before = LastId();
     EXPECT_FALSE(members::TransferBalance(db(), {"S1", "0000", 1.0}).outcome.stored());
-    EXPECT_FALSE(CountUse::Run(db(), {"S1", 1, ""}).ok());
+    EXPECT_FALSE(CountUse::Run(db(), {"S1", 1, "", {}}).ok());
     EXPECT_FALSE(Checkout::Run(db(), {"S1", {Line("NOPE", 1, 500)}, 500, false, false, "", 10}).ok());
     // A failure inside the transaction takes the ledger rows already written with it.
     FailWrites("fail_log", "INSERT", "T_SysLog", "disk");
-    EXPECT_EQ(members::Recharge(db(), {"S1", 50, 10}).outcome.status, Outcome::Failed);
+    EXPECT_EQ(members::Recharge(db(), {"S1", 50, 10, {}}).outcome.status, Outcome::Failed);
     EXPECT_EQ(LastId(), before);
     ExpectBalanced();
 }
@@ -245,7 +245,7 @@ TEST_F(LedgerTest, ARefusedOrFailedOperationWritesNoRows)
 TEST_F(LedgerTest, RenamedAndDeletedHoldersKeepTheBooksBalanced)
 {
     Stored(members::SaveMember(db(), NewCard("S1", cards::StoredValueCard, "0", 100)));
-    Stored(members::Recharge(db(), {"S1", 20, 10}).outcome);
+    Stored(members::Recharge(db(), {"S1", 20, 10, {}}).outcome);
     Stored(goods::CreateGoods(db(), {"G1", "绿茶", "00", "瓶", "", "10", "5", ""}));
     Stored(goods::SaveGift(db(), {}, {"L1", "雨伞", "5", "1"}));
 
@@ -314,8 +314,8 @@ TEST_F(LedgerTest, ClearingKeepsTheSums)
         Stored(Checkout::Run(db(), {"S1", {Line("G1", 2, 10)}, 20, false, false, "", 10}));
         Stored(Checkout::Run(db(), {"D1", {Line("G1", 1, 10)}, 10, false, false, "", 10}));
     }
-    Stored(Exchange::Run(db(), {"D1", {Pieces("L1", 1)}}));
-    Stored(members::Recharge(db(), {"S1", 40, 10}).outcome);
+    Stored(Exchange::Run(db(), {"D1", {Pieces("L1", 1)}, {}}));
+    Stored(members::Recharge(db(), {"S1", 40, 10, {}}).outcome);
 
     const QDate today = QDate::currentDate();
     maintenance::ClearRequest q;

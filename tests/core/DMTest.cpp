@@ -135,8 +135,14 @@ TEST_F(DMTest, AnOlderFileIsBroughtToTheCurrentSchemaAtOpen)
     EXPECT_TRUE(servedDuringUpgrade);
     EXPECT_EQ(SchemaVersion(db()), kSchemaVersion);
     EXPECT_EQ(db().queryNative(QStringLiteral("select name from sqlite_master where name='IX_MemberInfo_birthday'")).rowCount(), 1);
-    const db::Result r = db().query(QStringLiteral("select CostMoney,ExitCostID from T_MemberCostInfo"));
+    const db::Result r = db().query(QStringLiteral("select CostMoney,ExitCostID,OpKey from T_MemberCostInfo"));
     ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_TRUE(r.value(0, 2).isNull());
+    // Version 4: a key names one consumption only.
+    db().exec(QStringLiteral("update T_MemberCostInfo set OpKey='k1'"));
+    EXPECT_THROW(db().exec(QStringLiteral("insert into T_MemberCostInfo(CostID,CardID,CostMoney,OpKey) "
+                                          "values('20260101000001','0000',1,'K1')")),
+                 db::DbError);
     EXPECT_EQ(r.value(0, 0).asFloat(), 5);
     EXPECT_TRUE(r.value(0, 1).isNull());
     // The ledger opens with the stored values; the older consumption is not asked for rows.

@@ -133,7 +133,7 @@ private:
         CartLine l = m_lastSale.line;
         l.goodsCount = 0.5;
         l.sumPrice = 1;
-        const Returns::Result r = Returns::Run(m_db, {m_lastSale.card, m_lastSale.costId, {l}, 1, QString(), 10});
+        const Returns::Result r = Returns::Run(m_db, {m_lastSale.card, m_lastSale.costId, {l}, 1, QString(), 10, {}});
         m_failed = r.status == PosOutcome::Failed;
         if (r.ok())
             Note(QStringLiteral("consumption %1 %2").arg(r.costId, m_lastSale.card));
@@ -142,7 +142,7 @@ private:
 
     void Use()
     {
-        const CountUse::Result r = CountUse::Run(m_db, {QStringLiteral("C1"), 1, QString()});
+        const CountUse::Result r = CountUse::Run(m_db, {QStringLiteral("C1"), 1, QString(), {}});
         m_failed = r.status == PosOutcome::Failed;
         if (r.ok())
             Note(QStringLiteral("consumption %1 C1").arg(r.costId));
@@ -151,7 +151,7 @@ private:
     void Recharge()
     {
         const QString &card = Pick(kStoredCards);
-        const Outcome o = members::Recharge(m_db, {card, 10.5, 10}).outcome;
+        const Outcome o = members::Recharge(m_db, {card, 10.5, 10, {}}).outcome;
         m_failed = o.status == Outcome::Failed;
         if (o.stored())
             Note(QStringLiteral("recharge %1").arg(card));

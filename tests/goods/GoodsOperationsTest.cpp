@@ -51,6 +51,11 @@ TEST_F(GoodsOperationsTest, StockMovementCases)
         {"G001", "面包", StockIn, "-5", "数量不能为负数！", 2.5, ""},
         {"G001", "面包", StockIn, "abc", "数量必须是数字！", 2.5, ""},
         {"G001", "面包", StockIn, "1.2345", "数量最多只能有3位小数！", 2.5, ""},
+        // Texts a number reader takes but a clerk never types.
+        {"G001", "面包", StockIn, "nan", "数量必须是数字！", 2.5, ""},
+        {"G001", "面包", StockIn, "inf", "数量必须是数字！", 2.5, ""},
+        {"G001", "面包", StockReturn, "1e-5", "数量必须是数字！", 2.5, ""},
+        {"G001", "面包", StockIn, "1e3", "数量必须是数字！", 2.5, ""},
         // three decimals stay exact
         {"G003", "米", StockIn, "0.001", "", 1234.568, "商品:米  <进货> 数量：0.001"},
         {"G003", "米", StockReturn, "0.1", "", 1234.468, "商品:米  <退货> 数量：0.1"},

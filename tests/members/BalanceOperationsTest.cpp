@@ -5,6 +5,8 @@
 
 #include "members/BalanceOperations.h"
 
+#include <limits>
+
 namespace {
 
 class BalanceOperationsTest : public MembersTest {
@@ -32,6 +34,11 @@ TEST_F(BalanceOperationsTest, TransferCases)
         {10, "1001", 200, 200, "不能向自己卡上转帐!", 200, 200, ""},
         {10, "", 200, 0, "请选择要转入的会员卡!", 200, 0, ""},
         {10, "3001", 200, 0, "只能在储值卡之间转帐！", 200, 0, ""},   // a count card cannot take money
+        {std::numeric_limits<double>::quiet_NaN(), "2001", 200, 50, "转入金额必须大于0，且最多两位小数！", 200, 50, ""},
+        {std::numeric_limits<double>::infinity(), "2001", 200, 50, "转入金额必须大于0，且最多两位小数！", 200, 50, ""},
+        // A balance below zero has nothing to move.
+        {std::nullopt, "2001", -48, 50, "转出卡没有可以转出的余额！", -48, 50, ""},
+        {std::nullopt, "2001", 0, 50, "转出卡没有可以转出的余额！", 0, 50, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.log[0] ? c.log : c.refusal);
@@ -51,6 +58,22 @@ TEST_F(BalanceOperationsTest, TransferCases)
             EXPECT_TRUE(Logged(QString::fromUtf8(c.log)));
         }
     }
+}
+
+TEST_F(BalanceOperationsTest, ACardCodeInAnotherCaseIsTheSameCard)
+{
+    AddMember({.card = "T1", .money = 200});
+    AddMember({.card = "T2", .money = 50});
+    for (const auto &[source, target] : {std::pair{"t1", "T1"}, std::pair{"T1", "t1"}, std::pair{"t1", "t1 "}}) {
+        const members::TransferResult r = members::TransferBalance(db(), {source, target, 10.0});
+        EXPECT_EQ(r.outcome.status, Outcome::Refused) << source << target;
+    }
+    EXPECT_EQ(Money("T1"), 200);
+    // Written under the stored codes, whatever case the request used.
+    ASSERT_TRUE(members::TransferBalance(db(), {"t1", "t2", 10.0}).outcome.stored());
+    EXPECT_EQ(Money("T1"), 190);
+    EXPECT_EQ(Money("T2"), 60);
+    EXPECT_TRUE(Logged(QStringLiteral("从会员卡：[T1] 转(部分)10元 到会员卡：[T2]")));
 }
 
 TEST_F(BalanceOperationsTest, TransferTakesTheBalancesAtConfirmation)
@@ -147,6 +170,13 @@ TEST_F(BalanceOperationsTest, CorrectionCases)
         {{.card = "1005", .kind = 3, .style = "04", .money = 12}, 100, 12, "10", "50.5", "输入的钱数必需是50倍数", 12, 0, ""},
         {{.card = "1006", .style = "02", .money = 12}, 100, 120, "10", "0", "充值金额不能为空或者为0！请输入...", 12, 0, ""},
         {{.card = "1007", .style = "02", .money = 12}, 100, 120, "10", "-5", "充值金额不能为负数！", 12, 0, ""},
+        // 110 of the 120 were spent: the correction to 10 would leave 10 - 120 + 12.
+        {{.card = "1008", .style = "02", .money = 10}, 100, 120, "10", "10", "调整后卡内余额将为-98.00元，不能小于0！", 10, 0, ""},
+        {{.card = "1009", .kind = 3, .style = "04", .money = 2}, 100, 12, "10", "50", "调整后卡内余额将为-4次，不能小于0！", 2, 0, ""},
+        // Read as 1000 by one rule and as 1 by another: not a payment.
+        {{.card = "1010", .style = "02", .money = 200}, 150, 180, "15", "1e3", "充值金额必须是数字！", 200, 0, ""},
+        {{.card = "1011", .style = "02", .money = 200}, 150, 180, "15", "inf", "充值金额必须是数字！", 200, 0, ""},
+        {{.card = "1012", .style = "02", .money = 200}, 150, 180, "15", "nan", "充值金额必须是数字！", 200, 0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.member.card.toStdString());

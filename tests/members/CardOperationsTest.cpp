@@ -48,7 +48,7 @@ TEST_F(CardOperationsTest, RechargeCases)
         AddMember(c.member);
         const QString card = c.member.card;
         const int logs = LogLines();
-        const members::RechargeResult r = members::Recharge(db(), {card, c.payment, 10});
+        const members::RechargeResult r = members::Recharge(db(), {card, c.payment, 10, {}});
         SCOPED_TRACE(card.toStdString());
         EXPECT_EQ(r.outcome.status, c.status);
         EXPECT_DOUBLE_EQ(Money(card), c.balanceAfter);
@@ -75,14 +75,14 @@ TEST_F(CardOperationsTest, RechargeAddsToTheBalanceAsItStandsAndKeepsWholeCents)
     // The balance changed meanwhile (an old row off the cent): the recharge adds to what is
     // stored now and leaves the balance on whole cents.
     db().exec("update T_MemberInfo set CurMoney=CurMoney+0.204 where CodeID='1001'");
-    ASSERT_TRUE(members::Recharge(db(), {"1001", 100, 10}).outcome.stored());
+    ASSERT_TRUE(members::Recharge(db(), {"1001", 100, 10, {}}).outcome.stored());
     EXPECT_EQ(Money("1001"), 100.3);
 }
 
 TEST_F(CardOperationsTest, RechargeUpgradesFromTheStoredCumulativeScore)
 {
     AddMember({.card = "1001", .style = "02", .level = "01", .sumScore = 995, .upgrade = true});
-    ASSERT_TRUE(members::Recharge(db(), {"1001", 150, 10}).outcome.stored());
+    ASSERT_TRUE(members::Recharge(db(), {"1001", 150, 10, {}}).outcome.stored());
     EXPECT_EQ(Scalar("select CardLevel from T_MemberInfo where CodeID='1001'"), "02");
 }
 

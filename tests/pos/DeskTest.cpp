@@ -11,6 +11,7 @@
 #include "pos/Ut_SocreExGoods.h"
 #include "core/ScreenRegistry.h"
 #include "pos/Register.h"
+#include "pos/Reversal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -230,6 +231,32 @@ TEST_F(DeskTest, DeletingADiscountCardConsumptionReversesMoneyPointsAndStock)
               QStringLiteral("删除消费信息 会员卡号：[K1],消费金额为：120元"));
     EXPECT_EQ(desk->DBGridEh1->RowCount(), 0);
     EXPECT_EQ(desk->RzEd_Score->text(), QStringLiteral("20"));
+    delete desk;
+}
+
+TEST_F(DeskTest, DeletingASaleWhosePointsWereSpentAsksWithTheShortfallNoByDefault)
+{
+    AddMember({QStringLiteral("K2"), 1, QStringLiteral("00"), 0, 0, 0, 0});
+    AddGoods(QStringLiteral("GK3"), QStringLiteral("三号"), 110, 10, 0);
+    TFrm_HYCost *desk = Desk();
+    Search(desk, QStringLiteral("K2"));
+    Sell(desk, QStringLiteral("GK3"), QStringLiteral("1"));
+    ASSERT_DOUBLE_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("K2")), 11);
+    db().exec(QStringLiteral("update T_MemberInfo set memberScore=6 where CodeID='K2'"));   // 5 points spent since
+
+    messages.answers = {QMessageBox::Yes, QMessageBox::No};
+    desk->NP_DeleteCostClick();
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.lastText(), Reversal::kScoreBelowZero.arg(QStringLiteral("5")));
+    EXPECT_EQ(messages.shown.last().defaultButton, QMessageBox::No);
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), 1);
+    EXPECT_DOUBLE_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("K2")), 6);
+
+    messages.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    desk->NP_DeleteCostClick();
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), 0);
+    EXPECT_DOUBLE_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("K2")), -5);
+    EXPECT_EQ(Stock(QStringLiteral("GK3")), 10);
     delete desk;
 }
 

@@ -12,8 +12,13 @@
 #include "pos/Returns.h"
 #include "pos/Reversal.h"
 #include "pos/SaleRules.h"
+#include "books/Books.h"
+#include "goods/GoodsOperations.h"
+#include "members/BalanceOperations.h"
+#include "members/CardOperations.h"
 
 #include <QMap>
+#include <limits>
 
 namespace {
 
@@ -270,7 +275,7 @@ TEST_F(OperationsTest, DeletingAConsumptionRestoresExactlyWhatItDid)
     // A count card gets its uses back.
     AddMember({QStringLiteral("CNT"), 3, QStringLiteral("01"), 5, 0, 0, 2});
     const State before = Snapshot(QStringLiteral("CNT"), QString());
-    const CountUse::Result use = CountUse::Run(db(), {QStringLiteral("CNT"), 3, QStringLiteral("洗车")});
+    const CountUse::Result use = CountUse::Run(db(), {QStringLiteral("CNT"), 3, QStringLiteral("洗车"), {}});
     ASSERT_TRUE(use.ok());
     EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("CNT")), 2);
     ASSERT_TRUE(Reversal::Run(db(), use.costId).ok());
@@ -295,12 +300,12 @@ TEST_F(OperationsTest, CountUseRefusesWhatTheCardDoesNotHold)
         {QStringLiteral("D1"), 1, CountUse::kNotCountCard},
     };
     for (const Case &c : cases) {
-        const CountUse::Result r = CountUse::Run(db(), {c.card, c.uses, QString()});
+        const CountUse::Result r = CountUse::Run(db(), {c.card, c.uses, QString(), {}});
         EXPECT_EQ(r.status, PosOutcome::Refused) << c.uses;
         EXPECT_EQ(r.message, c.message) << c.uses;
     }
     EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), 0);
-    const CountUse::Result r = CountUse::Run(db(), {QStringLiteral("C5"), 5, QString()});
+    const CountUse::Result r = CountUse::Run(db(), {QStringLiteral("C5"), 5, QString(), {}});
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("C5")), 0);
     EXPECT_EQ(LastLog(), QStringLiteral("会员卡：[C5] 消费5次"));
@@ -378,70 +383,57 @@ TEST_F(OperationsTest, ReturnsTakeBackAtMostWhatWasBoughtLessEarlierReturns)
     EXPECT_EQ(Stock(QStringLiteral("GA")), 8);
 }
 
-TEST_F(OperationsTest, AReturnGivesTheMoneyBackTheWayTheSaleWasPaid)
+TEST_F(OperationsTest, AStoredValueCardGetsTheReturnOnItsBalanceHoweverTheSaleWasPaid)
 {
-    // Balance 30, sale 50: 30 from the balance, 20 in cash.
+    // Balance 30, sale 50: 30 from the balance, 20 in cash; the return of 30 goes to the
+    // balance whole (the shop's policy), the points of the sale stay.
     AddMember({QStringLiteral("BC"), 2, QStringLiteral("01"), 30, 0, 0, 0});
     AddGoods(QStringLiteral("GT"), QStringLiteral("十元"), 10, 10, 1);
     const Checkout::Result sale =
         Checkout::Run(db(), Sale(QStringLiteral("BC"), {Line(QStringLiteral("GT"), 10, 5)}, true, true));
     ASSERT_TRUE(sale.ok());
     ASSERT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("BC")), 2);
+    ASSERT_EQ(MemberValue(QStringLiteral("HisSumMoney"), QStringLiteral("BC")), 20);
     const State afterSale = Snapshot(QStringLiteral("BC"), QStringLiteral("GT"));
 
-    // Returning 30 gives the 20 cash back first, then 10 to the balance.
     Returns::Request q = Return(QStringLiteral("BC"), sale.costId, {Line(QStringLiteral("GT"), 10, 3)});
     const Returns::Result plan = Returns::Check(db(), q);
     ASSERT_TRUE(plan.ok());
-    EXPECT_EQ(plan.refund.cashPart, 20);
-    EXPECT_EQ(plan.refund.cardPart, 10);
-    EXPECT_EQ(Returns::Confirmation(plan, true), QStringLiteral("你确定要退货处理吗？\n退回储值卡：10.00元，退还现金：20.00元"));
+    EXPECT_EQ(plan.refund.cashPart, 0);
+    EXPECT_EQ(plan.refund.cardPart, 30);
+    EXPECT_EQ(Returns::Confirmation(plan, true), QStringLiteral("你确定要退货处理吗？\n退回储值卡：30.00元，退还现金：0.00元"));
     const Returns::Result r = Returns::Run(db(), q);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("BC")), 10);
-    EXPECT_EQ(MemberValue(QStringLiteral("HisSumMoney"), QStringLiteral("BC")), 0);
-    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("BC")), 0);
+    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("BC")), 30);
+    EXPECT_EQ(MemberValue(QStringLiteral("HisSumMoney"), QStringLiteral("BC")), -10);
+    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("BC")), 2);
     const db::Result h = db().query(QStringLiteral("select * from T_MemberCostInfo where CostID=?"), {r.costId});
     EXPECT_EQ(h.value(0, QStringLiteral("CostMoney")).asFloat(), -30);
-    EXPECT_EQ(h.value(0, QStringLiteral("IfMoney")).asInt(), 2);
-    EXPECT_EQ(h.value(0, QStringLiteral("XJJN")).asFloat(), -20);
+    EXPECT_EQ(h.value(0, QStringLiteral("IfMoney")).asInt(), 0);
+    EXPECT_TRUE(h.value(0, QStringLiteral("CostScore")).isNull());
     EXPECT_EQ(h.value(0, QStringLiteral("IfExitGoods")).asInt(), 1);
-    EXPECT_EQ(h.value(0, QStringLiteral("CostMemo")).asString(), QStringLiteral("(储值卡+现金退款:20.00)"));
-    EXPECT_EQ(LastLog(), QStringLiteral("会员卡：[BC] 退货金额为30.00元(储值卡+现金退款)其中现金：20.00元"));
+    EXPECT_EQ(LastLog(), QStringLiteral("会员卡：[BC] 退货金额为30.00元"));
 
-    // The rest goes to the balance only: the cash is all back.
-    const Returns::Result rest = Returns::Run(db(), Return(QStringLiteral("BC"), sale.costId, {Line(QStringLiteral("GT"), 10, 2)}));
-    ASSERT_TRUE(rest.ok());
-    EXPECT_EQ(rest.refund.cashPart, 0);
-    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("BC")), 30);
-    EXPECT_EQ(MemberValue(QStringLiteral("HisSumMoney"), QStringLiteral("BC")), 0);
-    EXPECT_EQ(LastLog(), QStringLiteral("会员卡：[BC] 退货金额为20.00元(储值卡+现金退款)其中现金：0.00元"));
-
-    // The sale cannot go while its returns stand: it would pay the returned part twice.
+    // The sale cannot go while its return stands: it would pay the returned part twice.
     const Reversal::Result early = Reversal::Run(db(), sale.costId);
     EXPECT_EQ(early.status, PosOutcome::Refused);
     EXPECT_EQ(early.message, Reversal::kHasReturns);
-    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("BC")), 30);
 
-    // Deleting both returns puts the member back where the sale left it.
-    ASSERT_TRUE(Reversal::Run(db(), rest.costId).ok());
+    // Deleting the return puts the member back where the sale left it.
     ASSERT_TRUE(Reversal::Run(db(), r.costId).ok());
     EXPECT_TRUE(Snapshot(QStringLiteral("BC"), QStringLiteral("GT")) == afterSale);
 
-    // A cash sale of a stored-value card comes back in cash with its points.
-    AddMember({QStringLiteral("CA"), 2, QStringLiteral("01"), 10, 0, 0, 0});
-    const Checkout::Result cashSale =
-        Checkout::Run(db(), Sale(QStringLiteral("CA"), {Line(QStringLiteral("GT"), 10, 3)}, true, false));
-    ASSERT_TRUE(cashSale.ok());
+    // A discount card gets cash and loses the points of the amount.
+    AddMember({QStringLiteral("DA"), 1, QStringLiteral("01"), 0, 0, 0, 0});
+    const Checkout::Result discountSale =
+        Checkout::Run(db(), Sale(QStringLiteral("DA"), {Line(QStringLiteral("GT"), 10, 3)}));
+    ASSERT_TRUE(discountSale.ok());
     const Returns::Result cashBack =
-        Returns::Run(db(), Return(QStringLiteral("CA"), cashSale.costId, {Line(QStringLiteral("GT"), 10, 3)}));
+        Returns::Run(db(), Return(QStringLiteral("DA"), discountSale.costId, {Line(QStringLiteral("GT"), 10, 3)}));
     ASSERT_TRUE(cashBack.ok());
     EXPECT_EQ(cashBack.refund.cashPart, 30);
-    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("CA")), 10);
-    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("CA")), 0);
-    EXPECT_EQ(Text(QStringLiteral("select CostMemo from T_MemberCostInfo where CostID=?"), {cashBack.costId}),
-              QStringLiteral("(现金退款)"));
-    EXPECT_EQ(LastLog(), QStringLiteral("会员卡：[CA] 退货金额为30.00元(现金退款)"));
+    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("DA")), 0);
+    EXPECT_EQ(Num(QStringLiteral("select CostScore from T_MemberCostInfo where CostID=?"), {cashBack.costId}), -3);
 }
 
 TEST_F(OperationsTest, ExchangeSpendsStoredPointsAndRefusesEmptyOrNegativeLines)
@@ -459,14 +451,288 @@ TEST_F(OperationsTest, ExchangeSpendsStoredPointsAndRefusesEmptyOrNegativeLines)
         {{{QStringLiteral("A"), 4, 120, 30}}, Exchange::kNotEnough},
     };
     for (const Case &c : cases) {
-        const Exchange::Result r = Exchange::Run(db(), {QStringLiteral("X1"), c.lines});
+        const Exchange::Result r = Exchange::Run(db(), {QStringLiteral("X1"), c.lines, {}});
         EXPECT_EQ(r.status, PosOutcome::Refused);
         EXPECT_EQ(r.message, c.message);
     }
-    const Exchange::Result r = Exchange::Run(db(), {QStringLiteral("X1"), {{QStringLiteral("A"), 3, 90, 30}}});
+    const Exchange::Result r = Exchange::Run(db(), {QStringLiteral("X1"), {{QStringLiteral("A"), 3, 90, 30}}, {}});
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.scoreLeft, 10);
     EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("X1")), 10);
     EXPECT_EQ(Num(QStringLiteral("select Score from T_ScoreExGoods where CardID='X1'")), 90);
     EXPECT_EQ(Num(QStringLiteral("select GoodsCount from D_ExchangeGoods where Code='A'")), -1);
+}
+
+// ---- requests at the edges: each case once booked wrong, now refused or booked right ----
+
+TEST_F(OperationsTest, DeletingASaleUndoesWhatItDidNotWhatTheCardIsNow)
+{
+    // A discount card buys for 120.00 in cash (12 points), then becomes a stored-value
+    // card with 100 paid, or a count card with 10 uses; deleting the old sale gives back
+    // its points and stock only.
+    struct Case {
+        const char *style;
+        double after;   // balance or uses after the conversion, kept by the deletion
+    } cases[] = {{"0", 100}, {"03", 10}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        const QString card = QStringLiteral("CV%1").arg(++n);
+        const QString goods = QStringLiteral("GC%1").arg(n);
+        AddMember({card, 1, QStringLiteral("01"), 0, 0, 0, 0});
+        AddGoods(goods, QStringLiteral("商品"), 120, 5, 1);
+        books::OpenBooks(db());
+        const Checkout::Result sale = Checkout::Run(db(), Sale(card, {Line(goods, 120, 1)}));
+        ASSERT_TRUE(sale.ok());
+        ASSERT_EQ(MemberValue(QStringLiteral("memberScore"), card), 12);
+        ASSERT_TRUE(members::ConvertDiscountCard(db(), {card, QString::fromLatin1(c.style), QStringLiteral("100"), {}, 10})
+                        .outcome.stored());
+        ASSERT_EQ(MemberValue(QStringLiteral("CurMoney"), card), c.after);
+        const double score = MemberValue(QStringLiteral("memberScore"), card);
+
+        ASSERT_TRUE(Reversal::Run(db(), sale.costId).ok());
+        EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), card), c.after);
+        EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), card), score - 12);
+        EXPECT_EQ(MemberValue(QStringLiteral("HisSumMoney"), card), 0);
+        EXPECT_EQ(Stock(goods), 5);
+        EXPECT_EQ(LastLog(), QStringLiteral("删除消费信息 会员卡号：[%1],消费金额为：120元").arg(card));
+    }
+    EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
+}
+
+TEST_F(OperationsTest, OperationsRefuseRequestsTheirScreensWouldRefuse)
+{
+    AddMember({QStringLiteral("S100"), 2, QStringLiteral("01"), 100});
+    AddMember({QStringLiteral("C5"), 3, QStringLiteral("01"), 5});
+    AddGoods(QStringLiteral("G"), QStringLiteral("商品"), 10, 10, 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto withAmount = [&](double amount) {
+        Checkout::Request q = Sale(QStringLiteral("S100"), {Line(QStringLiteral("G"), 10, 1)});
+        q.amount = amount;
+        return q;
+    };
+    CartLine stale = Line(QStringLiteral("G"), 9, 1);   // the price changed since the line was added
+    CartLine badRate = Line(QStringLiteral("G"), 10, 1);
+    badRate.goodsDisc = nan;
+    struct Case {
+        const char *name;
+        Checkout::Request request;
+        QString message;
+    } cases[] = {
+        {"quantity not a number", Sale(QStringLiteral("S100"), {Line(QStringLiteral("G"), 10, nan)}), Checkout::kBadQuantity},
+        {"quantity infinite", Sale(QStringLiteral("S100"), {Line(QStringLiteral("G"), 10, inf)}), Checkout::kBadQuantity},
+        {"quantity of four decimals", Sale(QStringLiteral("S100"), {Line(QStringLiteral("G"), 10, 1.0005)}),
+         Checkout::kBadQuantity},
+        {"amount not a number", withAmount(nan), Checkout::kBadAmount},
+        {"amount of three decimals", withAmount(10.005), Checkout::kBadAmount},
+        {"stale price", Sale(QStringLiteral("S100"), {stale}), Checkout::kPriceChanged.arg(QStringLiteral("G"))},
+        {"rate not a number", Sale(QStringLiteral("S100"), {badRate}), Checkout::kBadRate.arg(QStringLiteral("G"))},
+        {"goods not in the catalogue", Sale(QStringLiteral("S100"), {Line(QStringLiteral("NONE"), 10, 1)}),
+         Checkout::kNoGoods.arg(QStringLiteral("NONE"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Checkout::Result r = Checkout::Run(db(), c.request);
+        EXPECT_EQ(r.status, PosOutcome::Refused);
+        EXPECT_EQ(r.message, c.message);
+    }
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo")), 0);
+    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("S100")), 100);
+
+    // A code typed in another case books under the stored card.
+    ASSERT_TRUE(Checkout::Run(db(), Sale(QStringLiteral("s100"), {Line(QStringLiteral("g"), 10, 1)})).ok());
+    ASSERT_TRUE(CountUse::Run(db(), {QStringLiteral("c5"), 1, QString(), {}}).ok());
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo where CardID='S100' or CardID='C5'")), 2);
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo where CardID='s100' or CardID='c5'")), 2);
+    EXPECT_EQ(Text(QStringLiteral("select max(CardID) from T_MemberCostInfo where CostMoney=10")), QStringLiteral("S100"));
+    EXPECT_EQ(Text(QStringLiteral("select max(GoodsId) from T_GoodsCostDetailInfo")), QStringLiteral("G"));
+
+    // Exchange: whole pieces, at the points the gift list holds now.
+    AddMember({QStringLiteral("X4"), 1, QStringLiteral("01"), 0, 40, 40});
+    db().exec(QStringLiteral("insert into D_ExchangeGoods(Code,GoodsName,GoodsSimple,GoodsCount,ExScore) "
+                             "values('A','毛巾','MJ',5,30)"));
+    const Exchange::Result half = Exchange::Run(db(), {QStringLiteral("X4"), {{QStringLiteral("A"), 0.5, 15, 30}}, {}});
+    EXPECT_EQ(half.message, Exchange::kWholePieces);
+    // A cart that still says 1 point per piece.
+    const Exchange::Result twoStale = Exchange::Run(db(), {QStringLiteral("X4"), {{QStringLiteral("A"), 2, 2, 1}}, {}});
+    EXPECT_EQ(twoStale.message, Exchange::kNotEnough);
+    const Exchange::Result one = Exchange::Run(db(), {QStringLiteral("x4"), {{QStringLiteral("a"), 1, 1, 1}}, {}});
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(one.spent, 30);
+    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("X4")), 10);
+    EXPECT_EQ(Num(QStringLiteral("select Score from T_ScoreExGoods where CardID='X4' and GoodsID='A'")), 30);
+}
+
+TEST_F(OperationsTest, CheckoutChecksTheStockInsideItsTransaction)
+{
+    AddMember({QStringLiteral("D1"), 1});
+    AddGoods(QStringLiteral("G40"), QStringLiteral("矿泉水"), 2, 5, 1);
+    auto sale = [&](QList<CartLine> lines, bool negativeAllowed) {
+        Checkout::Request q = Sale(QStringLiteral("D1"), std::move(lines));
+        q.stockMayGoNegative = negativeAllowed;
+        return Checkout::Run(db(), q);
+    };
+    // Two counters put 3 pieces each into their carts while 5 were in stock.
+    ASSERT_TRUE(sale({Line(QStringLiteral("G40"), 2, 3)}, false).ok());
+    const Checkout::Result second = sale({Line(QStringLiteral("G40"), 2, 3)}, false);
+    EXPECT_EQ(second.status, PosOutcome::Refused);
+    EXPECT_EQ(second.message, QStringLiteral("商品[矿泉水]库存已经不足，不能销售！"));
+    EXPECT_EQ(Stock(QStringLiteral("G40")), 2);
+    // The lines of one goods together.
+    EXPECT_EQ(sale({Line(QStringLiteral("G40"), 2, 1), Line(QStringLiteral("G40"), 2, 1.5)}, false).status,
+              PosOutcome::Refused);
+    ASSERT_TRUE(sale({Line(QStringLiteral("G40"), 2, 1), Line(QStringLiteral("G40"), 2, 1)}, false).ok());
+    EXPECT_EQ(Stock(QStringLiteral("G40")), 0);
+    // Allowed below zero, it sells.
+    ASSERT_TRUE(sale({Line(QStringLiteral("G40"), 2, 3)}, true).ok());
+    EXPECT_EQ(Stock(QStringLiteral("G40")), -3);
+}
+
+TEST_F(OperationsTest, TheLastPieceOfARoundedLineReturnsWhatIsLeftOfIt)
+{
+    AddMember({QStringLiteral("R5"), 2, QStringLiteral("01"), 200});
+    AddGoods(QStringLiteral("GH"), QStringLiteral("半价"), 45.125, 10, 1);
+    const Checkout::Result sale = Checkout::Run(db(), Sale(QStringLiteral("R5"), {Line(QStringLiteral("GH"), 45.125, 2)}));
+    ASSERT_TRUE(sale.ok());
+    ASSERT_EQ(Num(QStringLiteral("select SumPrice from T_GoodsCostDetailInfo where CostID=?"), {sale.costId}), 90.25);
+    ASSERT_EQ(Num(QStringLiteral("select GoodsDiscPrice from T_GoodsCostDetailInfo where CostID=?"), {sale.costId}), 45.13);
+
+    auto returnOne = [&](double amount) {
+        CartLine l = Line(QStringLiteral("GH"), 45.125, 1);
+        l.sumPrice = amount;
+        return Returns::Run(db(), Return(QStringLiteral("R5"), sale.costId, {l}));
+    };
+    EXPECT_EQ(Returns::LineAmount(db(), sale.costId, QStringLiteral("GH"), 1), 45.13);
+    const Returns::Result first = returnOne(45.13);
+    ASSERT_TRUE(first.ok()) << first.message.toStdString();
+    EXPECT_EQ(Returns::LineAmount(db(), sale.costId, QStringLiteral("GH"), 1), 45.12);
+    // The unit price again would be more than the sale has left.
+    EXPECT_EQ(returnOne(45.13).message, Returns::kTooMuchMoney);
+    const Returns::Result last = returnOne(45.12);
+    ASSERT_TRUE(last.ok()) << last.message.toStdString();
+    EXPECT_EQ(Num(QStringLiteral("select SumPrice from T_GoodsCostDetailInfo where CostID=?"), {last.costId}), -45.12);
+    EXPECT_EQ(Num(QStringLiteral("select sum(SumPrice) from T_GoodsCostDetailInfo where CardID='R5'")), 0);
+    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("R5")), 200);
+}
+
+TEST_F(OperationsTest, DeletingASaleWhosePointsWereSpentAsksFirst)
+{
+    AddMember({QStringLiteral("P1"), 1, QStringLiteral("01"), 0, 0, 0, 0});
+    AddGoods(QStringLiteral("GP"), QStringLiteral("商品"), 110, 10, 1);
+    db().exec(QStringLiteral("insert into D_ExchangeGoods(Code,GoodsName,GoodsSimple,GoodsCount,ExScore) "
+                             "values('B','杯子','BZ',5,5)"));
+    const Checkout::Result sale = Checkout::Run(db(), Sale(QStringLiteral("P1"), {Line(QStringLiteral("GP"), 110, 1)}));
+    ASSERT_TRUE(sale.ok());
+    ASSERT_TRUE(Exchange::Run(db(), {QStringLiteral("P1"), {{QStringLiteral("B"), 1, 5, 5}}, {}}).ok());
+    ASSERT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("P1")), 6);
+
+    const Reversal::Result asked = Reversal::Run(db(), sale.costId);
+    EXPECT_EQ(asked.status, PosOutcome::Refused);
+    EXPECT_EQ(asked.scoreShortfall, 5);
+    EXPECT_EQ(asked.message, Reversal::kScoreBelowZero.arg(QStringLiteral("5")));
+    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("P1")), 6);
+    EXPECT_EQ(Stock(QStringLiteral("GP")), 9);
+
+    ASSERT_TRUE(Reversal::Run(db(), sale.costId, true).ok());
+    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("P1")), -5);
+    EXPECT_EQ(Stock(QStringLiteral("GP")), 10);
+}
+
+TEST_F(OperationsTest, RenamedOrRecreatedGoodsKeepTheirOwnStock)
+{
+    AddMember({QStringLiteral("N1"), 1});
+    AddGoods(QStringLiteral("GA"), QStringLiteral("甲"), 10, 10, 1);
+    AddGoods(QStringLiteral("GB"), QStringLiteral("乙"), 10, 10, 1);
+    books::OpenBooks(db());
+    const Checkout::Result sale = Checkout::Run(
+        db(), Sale(QStringLiteral("N1"), {Line(QStringLiteral("GA"), 10, 3), Line(QStringLiteral("GB"), 10, 2)}));
+    ASSERT_TRUE(sale.ok());
+
+    // GA is renamed GZ; GB is deleted and made again under its code with 5 pieces.
+    ASSERT_TRUE(goods::ModifyGoods(db(), QStringLiteral("GA"), {"GZ", "甲", "01", "个", "0", "10", "", "1"}).stored());
+    ASSERT_TRUE(goods::DeleteGoods(db(), QStringLiteral("GB")).stored());
+    ASSERT_TRUE(goods::CreateGoods(db(), {"GB", "新乙", "01", "个", "0", "10", "5", "1"}).stored());
+    EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
+    // The sale's lines stay on their old codes; neither now names the goods it sold.
+    EXPECT_EQ(Returns::ReturnableLines(db(), sale.costId).rowCount(), 0);
+
+    ASSERT_TRUE(Reversal::Run(db(), sale.costId).ok());
+    EXPECT_EQ(Stock(QStringLiteral("GZ")), 10);
+    EXPECT_EQ(Stock(QStringLiteral("GB")), 5);
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from D_GoodsStore where GoodsID='GA'")), 0);
+    EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
+}
+
+// A commit whose answer never came (the connection cut right after COMMIT reached the
+// server; on the file the same fault hook): the operation says it may be stored, and the
+// same operation again, under its key, finds it and books nothing twice.
+TEST_F(OperationsTest, ACommitCutOffIsUnknownAndItsKeyBooksTheOperationOnce)
+{
+    AddMember({QStringLiteral("K2"), 2, QStringLiteral("01"), 100, 0, 0, 0});
+    AddMember({QStringLiteral("K3"), 3, QStringLiteral("01"), 10});
+    db().exec(QStringLiteral("update T_MemberInfo set CheapMode='0' where CodeID='K2'"));
+    db().exec(QStringLiteral("update T_MemberInfo set CheapMode='03' where CodeID='K3'"));
+    AddMember({QStringLiteral("K1"), 1, QStringLiteral("01"), 0, 50, 50});
+    AddGoods(QStringLiteral("GK"), QStringLiteral("商品"), 2.5, 10, 1);
+    db().exec(QStringLiteral("insert into D_ExchangeGoods(Code,GoodsName,GoodsSimple,GoodsCount,ExScore) "
+                             "values('E','扇子','SZ',5,20)"));
+    books::OpenBooks(db());
+    const Checkout::Result sale = Checkout::Run(db(), Sale(QStringLiteral("K2"), {Line(QStringLiteral("GK"), 2.5, 2)}));
+    ASSERT_TRUE(sale.ok());
+
+    struct Case {
+        const char *name;
+        std::function<PosOutcome::Status(const QString &key)> run;
+        QString countSql;   // rows the operation stores
+    };
+    auto status = [](const Outcome &o) {
+        return o.status == Outcome::Stored    ? PosOutcome::Done
+               : o.status == Outcome::Unknown ? PosOutcome::Unknown
+                                              : PosOutcome::Failed;
+    };
+    const Case cases[] = {
+        {"checkout",
+         [&](const QString &key) {
+             Checkout::Request q = Sale(QStringLiteral("K2"), {Line(QStringLiteral("GK"), 2.5, 1)});
+             q.opKey = key;
+             return Checkout::Run(db(), q).status;
+         },
+         QStringLiteral("select count(*) from T_MemberCostInfo where CardID='K2' and CostMoney>0")},
+        {"count use",
+         [&](const QString &key) { return CountUse::Run(db(), {QStringLiteral("K3"), 2, QString(), key}).status; },
+         QStringLiteral("select count(*) from T_MemberCostInfo where CardID='K3'")},
+        {"return",
+         [&](const QString &key) {
+             Returns::Request q = Return(QStringLiteral("K2"), sale.costId, {Line(QStringLiteral("GK"), 2.5, 1)});
+             q.opKey = key;
+             return Returns::Run(db(), q).status;
+         },
+         QStringLiteral("select count(*) from T_MemberCostInfo where CardID='K2' and CostMoney<0")},
+        {"exchange",
+         [&](const QString &key) {
+             return Exchange::Run(db(), {QStringLiteral("K1"), {{QStringLiteral("E"), 1, 20, 20}}, key}).status;
+         },
+         QStringLiteral("select count(*) from T_ScoreExGoods where CardID='K1'")},
+        {"recharge",
+         [&](const QString &key) { return status(members::Recharge(db(), {QStringLiteral("K2"), 50, 10, key}).outcome); },
+         QStringLiteral("select count(*) from T_CardPutMoney where CardID='K2'")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double rows = Num(c.countSql);
+        const QString key = NewOperationKey();
+        db().loseNextCommitAnswer();
+        EXPECT_EQ(c.run(key), PosOutcome::Unknown);
+        EXPECT_EQ(Num(c.countSql), rows + 1) << "the server stored it";
+        // The clerk does it again: found under its key, booked once.
+        EXPECT_EQ(c.run(key), PosOutcome::Done);
+        EXPECT_EQ(Num(c.countSql), rows + 1);
+        // A new operation is booked.
+        EXPECT_EQ(c.run(NewOperationKey()), PosOutcome::Done);
+        EXPECT_EQ(Num(c.countSql), rows + 2);
+    }
+    EXPECT_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("K3")), 6);
+    EXPECT_EQ(MemberValue(QStringLiteral("memberScore"), QStringLiteral("K1")), 10);
+    EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
 }

@@ -289,3 +289,27 @@ TEST_F(PosTest, QuotesAndWildcardsInGoodsSearchAndRemarkBehaveAsTyped)
     EXPECT_EQ(Text(QStringLiteral("select CostMemo from T_MemberCostInfo where CardID='Q1'")), QStringLiteral("客户说'好'"));
     delete s;
 }
+
+// The commit's answer is lost: the clerk is told it may be stored, the cart stays, and
+// checking out again books the sale once (2.50 charged once, not 5.00).
+TEST_F(PosTest, ACheckoutWhoseOutcomeIsUnknownKeepsTheCartAndBooksOnce)
+{
+    AddMember({QStringLiteral("U1"), 2, QStringLiteral("01"), 10});
+    AddGoods(QStringLiteral("G25"), QStringLiteral("面包"), 2.5, 10, 0);
+    TFrm_CostCardMoney *s = SaleScreen(QStringLiteral("U1"), QStringLiteral("2"), 10, QStringLiteral("不打"));
+    AddToCart(s, QStringLiteral("G25"), QStringLiteral("1"));
+    db().loseNextCommitAnswer();
+    s->RzBit_CheckOut->click();
+    EXPECT_EQ(messages.lastText(), kMaybeStored);
+    EXPECT_FALSE(s->Saved);
+    EXPECT_EQ(s->DBGridEh3->RowCount(), 1) << "the cart is kept";
+    EXPECT_EQ(s->RzEd_PayMoney->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo where CardID='U1'")), 1);
+
+    s->RzBit_CheckOut->click();
+    EXPECT_TRUE(s->Saved);
+    EXPECT_EQ(Num(QStringLiteral("select count(*) from T_MemberCostInfo where CardID='U1'")), 1);
+    EXPECT_DOUBLE_EQ(MemberValue(QStringLiteral("CurMoney"), QStringLiteral("U1")), 7.5);
+    EXPECT_EQ(Stock(QStringLiteral("G25")), 9);
+    delete s;
+}
