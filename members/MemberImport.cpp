@@ -8,6 +8,7 @@
 #include "core/Money.h"
 #include "core/OperationLog.h"
 #include "core/Routines.h"
+#include "platform/crypto/PasswordHash.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -86,6 +87,8 @@ const QString kInsert = QStringLiteral(
     "RegDate,RemarkInfo,UserMan,SumScore) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
 constexpr int kStep = 500;
+// Where the password stands among the insert's values: stored as its hash, made only when applied.
+constexpr int kPasswordValue = 5;
 
 } // namespace
 
@@ -340,7 +343,9 @@ Report ImportMembers(db::Database &db, const sheet::Table &table, const importin
                 report.cancelled = true;
                 return importing::Cancelled();
             }
-            db.exec(kInsert, m.values);
+            QVariantList values = m.values;
+            values[kPasswordValue] = crypto::HashPassword(values[kPasswordValue].toString().trimmed());
+            db.exec(kInsert, values);
             books::RecordCard(db, m.card, m.balance, m.score, opening);
         }
         oplog::Write(db, QStringLiteral("导入会员：%1 个（文件：%2）").arg(accepted.size()).arg(source));

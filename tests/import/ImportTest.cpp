@@ -323,10 +323,12 @@ TEST_F(MemberImportTest, CancelAddsNothing)
 
 TEST_F(MemberImportTest, HeaderIsFoundBelowTitleLinesAndMissingColumnsAreNamed)
 {
-    importing::Report r = Import(Csv(QStringLiteral("会员名单\n\n卡号,姓名,备注,自定义\n8001,甲,老客户,x\n")), true);
+    importing::Report r = Import(Csv(QStringLiteral("会员名单\n\n卡号,姓名,备注,自定义,密码\n8001,甲,老客户,x, 8888 \n")), true);
     ASSERT_TRUE(r.applied) << r.outcome.message.toStdString();
     EXPECT_EQ(r.ignoredColumns, QStringList{"自定义"});
     EXPECT_EQ(Scalar("select RemarkInfo from T_MemberInfo where CodeID='8001'"), "老客户");
+    // A password from the file is kept as its hash, never as its text.
+    EXPECT_TRUE(IsHashOf(Scalar("select PassWord from T_MemberInfo where CodeID='8001'"), "8888"));
     // Defaults of a paper list: stored-value card, the first ordinary level, no bonus, state normal.
     EXPECT_EQ(Row("select memberKind,CardLevel,CheapMode,CurState from T_MemberInfo where CodeID='8001'"),
               "2/01/0/1");
