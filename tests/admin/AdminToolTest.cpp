@@ -390,8 +390,12 @@ TEST_F(DeliveredRows, DictionariesHoldTheCodesTheScreensShow)
 
 TEST_F(DeliveredRows, AdministratorAndNoCardCustomer)
 {
-    EXPECT_EQ(column(QStringLiteral("select UserCode,UserName,PassWord,IFSys from D_UserManage")),
-              QStringList({"admin|管理员|admin|1"}));
+    EXPECT_EQ(column(QStringLiteral("select UserCode,UserName,IFSys from D_UserManage")),
+              QStringList({"admin|管理员|1"}));
+    // The first password, "admin", is delivered as its salted hash.
+    const QStringList password = column(QStringLiteral("select PassWord from D_UserManage"));
+    ASSERT_EQ(password.size(), 1);
+    EXPECT_TRUE(IsHashOf(password[0], QStringLiteral("admin")));
     EXPECT_EQ(column(QStringLiteral("select CodeID,memberKind,CurState,CardLevel,CheapMode from T_MemberInfo")),
               QStringList({"0000|1|1|00|0"}));
     EXPECT_EQ(column(QStringLiteral("select SysSet from D_MemberLevel where ID='00'")), QStringList({"1"}));
