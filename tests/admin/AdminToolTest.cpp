@@ -291,7 +291,7 @@ TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
     const QByteArray before = digest(file);
     ToolRun r = admin({QStringLiteral("restore"), file, newer});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("版本为 99")) && r.err.contains(QStringLiteral("版本 3"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("版本为 99")) && r.err.contains(QStringLiteral("版本 %1").arg(kSchemaVersion))) << r.err.toStdString();
     EXPECT_EQ(digest(file), before);
 
     db::FileInUseLock program;   // a program running on the file

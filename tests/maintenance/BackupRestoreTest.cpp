@@ -199,7 +199,7 @@ TEST_F(BackupRestoreTest, RestoreRefusesWhatIsNotABackupOfThisProgram)
         return maintenance::RestoreBackup(*m_dm, backupDir() + QLatin1Char('/') + QLatin1String(name), at("2025-01-02 00:00:00")).error;
     };
     EXPECT_TRUE(error("truncated.dat").contains(QStringLiteral("已损坏"))) << error("truncated.dat").toStdString();
-    EXPECT_TRUE(error("newer.dat").contains(QStringLiteral("版本为 99")) && error("newer.dat").contains(QStringLiteral("版本 3")))
+    EXPECT_TRUE(error("newer.dat").contains(QStringLiteral("版本为 99")) && error("newer.dat").contains(QStringLiteral("版本 %1").arg(kSchemaVersion)))
         << error("newer.dat").toStdString();
     EXPECT_TRUE(error("foreign.dat").contains(QStringLiteral("不是本系统的数据文件")));
     // Nothing half-written stays beside the database.
