@@ -5,6 +5,7 @@
 #include "Routines.h"
 #include "WorkProgress.h"
 #include "platform/db/Maintenance.h"
+#include "platform/db/PgSchema.h"
 
 #include "BuildConfig.h"
 
@@ -99,14 +100,24 @@ QString ServerUrl(const QString &configFile)
     const QString server = key("Server");
     if (server.isEmpty())
         return {};
+    // Several hosts (a primary and its standby, "db1,db2:5433"): the counter connects to
+    // the one that takes writes, and after a fail-over reconnects to the new primary.
+    const QString port = QString::number(key("Port", "5432").toInt());
+    QStringList hosts;
+    for (const QString &h : server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString host = QString::fromLatin1(QUrl::toAce(h.trimmed().section(QLatin1Char(':'), 0, 0)));
+        const QString own = h.trimmed().section(QLatin1Char(':'), 1);
+        hosts << host + QLatin1Char(':') + (own.isEmpty() ? port : QString::number(own.toInt()));
+    }
     QUrl url;
     url.setScheme(QStringLiteral("postgresql"));
-    url.setHost(server);
-    url.setPort(key("Port", "5432").toInt());
+    url.setHost(QStringLiteral("hosts.invalid"));
     url.setPath(QLatin1Char('/') + key("Database", "kelvo"));
     url.setUserName(key("User", "kelvo"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("connect_timeout"), QStringLiteral("5"));
+    if (hosts.size() > 1)
+        query.addQueryItem(QStringLiteral("target_session_attrs"), QStringLiteral("read-write"));
     const QString passFile = key("PassFile");
     if (!passFile.isEmpty()) {
         const QFileInfo info(QDir(QFileInfo(configFile).absolutePath()).absoluteFilePath(passFile));
@@ -118,7 +129,7 @@ QString ServerUrl(const QString &configFile)
         query.addQueryItem(QStringLiteral("passfile"), info.absoluteFilePath());
     }
     url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
+    return url.toString(QUrl::FullyEncoded).replace(QLatin1String("@hosts.invalid/"), QLatin1Char('@') + hosts.join(QLatin1Char(',')) + QLatin1Char('/'));
 }
 
 QString Tfrm_DM::ServerKeepsTheData()
@@ -232,12 +243,74 @@ bool HasColumn(db::Database &d, const QString &table, const QString &column)
     return false;
 }
 
+// Version 6: the members' search key (as in data/schema.sql), in the file's dialect with
+// the server's twin in its comment block, filled from the members already there.
+const char *const kSearchKeyTable = R"(
+CREATE TABLE IF NOT EXISTS T_MemberSearch (
+    ID        INTEGER PRIMARY KEY,
+    SearchKey TEXT COLLATE NOCASE
+);
+-- file only {
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Search_Insert AFTER INSERT ON T_MemberInfo BEGIN
+    INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) VALUES (new.ID, lower(ifnull(new.CodeID, '') || char(10)
+        || ifnull(new.Mobile, '') || char(10) || ifnull(new.memberName, '') || char(10) || ifnull(new.IDCard, '')
+        || char(10) || ifnull(new.Spell, '')));
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Search_Update AFTER UPDATE OF ID, CodeID, Mobile, memberName, IDCard, Spell ON T_MemberInfo BEGIN
+    DELETE FROM T_MemberSearch WHERE ID = old.ID;
+    INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) VALUES (new.ID, lower(ifnull(new.CodeID, '') || char(10)
+        || ifnull(new.Mobile, '') || char(10) || ifnull(new.memberName, '') || char(10) || ifnull(new.IDCard, '')
+        || char(10) || ifnull(new.Spell, '')));
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Search_Delete AFTER DELETE ON T_MemberInfo BEGIN
+    DELETE FROM T_MemberSearch WHERE ID = old.ID;
+END;
+INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) SELECT ID, lower(ifnull(CodeID, '') || char(10) || ifnull(Mobile, '')
+    || char(10) || ifnull(memberName, '') || char(10) || ifnull(IDCard, '') || char(10) || ifnull(Spell, '')) FROM T_MemberInfo;
+-- }
+-- server only {
+--   CREATE OR REPLACE FUNCTION kelvo_member_search() RETURNS trigger LANGUAGE plpgsql AS $$
+--   BEGIN
+--       IF TG_OP <> 'INSERT' THEN DELETE FROM t_membersearch WHERE id = OLD.id; END IF;
+--       IF TG_OP <> 'DELETE' THEN
+--           INSERT INTO t_membersearch (id, searchkey) VALUES (NEW.id, lower(concat_ws(chr(10), coalesce(NEW.codeid, ''),
+--               coalesce(NEW.mobile, ''), coalesce(NEW.membername, ''), coalesce(NEW.idcard, ''), coalesce(NEW.spell, ''))));
+--       END IF;
+--       RETURN NULL;
+--   END $$;
+--   DROP TRIGGER IF EXISTS tr_memberinfo_search ON t_memberinfo;
+--   CREATE TRIGGER tr_memberinfo_search AFTER INSERT OR DELETE OR UPDATE OF id, codeid, mobile, membername, idcard, spell
+--       ON t_memberinfo FOR EACH ROW EXECUTE FUNCTION kelvo_member_search();
+--   ALTER TABLE t_membersearch ALTER COLUMN searchkey TYPE text;
+--   DELETE FROM t_membersearch;
+--   INSERT INTO t_membersearch (id, searchkey) SELECT id, lower(concat_ws(chr(10), coalesce(codeid, ''), coalesce(mobile, ''),
+--       coalesce(membername, ''), coalesce(idcard, ''), coalesce(spell, ''))) FROM t_memberinfo;
+--   CREATE INDEX IF NOT EXISTS ix_membersearch_trgm ON t_membersearch USING gin (searchkey gin_trgm_ops);
+--   ANALYZE t_membersearch;
+-- }
+)";
+
+// A server's database is made at version 3 or later; its steps since then.
+void UpgradeServer(db::Database &d)
+{
+    db::Transaction tx(d);
+    // The Jet functions as this build has them (native twins, typed versions).
+    d.execScript(db::postgresJetFunctions());
+    d.execScript(db::postgresSchema(QString::fromUtf8(kSearchKeyTable)));
+    d.execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(kSchemaVersion));
+    tx.commit();
+}
+
 } // namespace
 
 void UpgradeSchema(db::Database &d)
 {
     if (SchemaVersion(d) >= kSchemaVersion)
         return;
+    if (d.dialect() == db::Dialect::Postgres) {
+        UpgradeServer(d);
+        return;
+    }
     db::Transaction tx(d);
     // Version 2: a return names the sale it came from.
     if (!HasColumn(d, QStringLiteral("T_MemberCostInfo"), QStringLiteral("ExitCostID")))
@@ -254,7 +327,9 @@ void UpgradeSchema(db::Database &d)
         " Remark TEXT COLLATE NOCASE, UserMan TEXT COLLATE NOCASE, OperDate TEXT);"
         "CREATE INDEX IF NOT EXISTS IX_Ledger_Holder ON T_Ledger (Account, Holder, ID) WHERE CostID IS NULL;"
         "CREATE INDEX IF NOT EXISTS IX_Ledger_CostID ON T_Ledger (CostID, Account, Holder);"));
-    books::OpenBooks(d);
+    if (SchemaVersion(d) < 3)
+        books::OpenBooks(d);
+    d.execScript(QString::fromUtf8(kSearchKeyTable));
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
 }

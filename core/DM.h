@@ -49,10 +49,10 @@ QString DatabasePassword();
 
 // Version of the schema this build works on, kept in the file's PRAGMA user_version;
 // data/schema.sql gives it to the delivered file. A file without one is version 0.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 6;
 int SchemaVersion(db::Database &d);
-// Brings an older file to kSchemaVersion in one transaction; a newer or current file
-// is left alone. Throws db::DbError.
+// Brings an older file or server database to kSchemaVersion in one transaction; a newer
+// or current one is left alone. Throws db::DbError.
 void UpgradeSchema(db::Database &d);
 
 // The PostgreSQL server config.ini names in section [DataBase] (Server, Port, Database,
