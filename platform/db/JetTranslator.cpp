@@ -1154,8 +1154,17 @@ private:
             usesNow = true;
             return QStringLiteral("date_trunc('day', %1)").arg(now);
         }
-        for (size_t i = 0; i < n->kids.size(); ++i)
-            args << (typedArgument(n->text, int(i), n->kids[i]) ? render(n->kids[i]) : asText(n->kids[i]));
+        // round's places go with its number: both typed, or both texts.
+        const bool rounding = n->text == QLatin1String("jet_round");
+        const bool typedNumber = rounding && typedArgument(n->text, 0, n->kids[0]);
+        for (size_t i = 0; i < n->kids.size(); ++i) {
+            if (rounding && i == 1)
+                args << (!typedNumber ? asText(n->kids[i])
+                         : n->kids[i]->kind == Node::Number ? render(n->kids[i])
+                                                           : QStringLiteral("jet_cdbl(%1)").arg(asText(n->kids[i])));
+            else
+                args << (typedArgument(n->text, int(i), n->kids[i]) ? render(n->kids[i]) : asText(n->kids[i]));
+        }
         const QString fn = n->text.startsWith(QLatin1String("jet_")) ? n->text : QStringLiteral("jet_") + n->text;
         return fn + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
@@ -1169,7 +1178,7 @@ private:
                                                  "minute", "second", "jet_round", "jet_clng", "cdbl"};
         const bool numbers = fn == QLatin1String("jet_round") || fn == QLatin1String("jet_clng") || fn == QLatin1String("cdbl");
         const bool place = (firstTyped.contains(fn) && index == 0) || (fn == QLatin1String("datediff") && index > 0)
-                           || (fn == QLatin1String("dateadd") && index == 2) || (fn == QLatin1String("jet_round") && index == 1);
+                           || (fn == QLatin1String("dateadd") && index == 2);
         if (!place)
             return false;
         static const QSet<QString> typedCalls = {"now", "jet_date", "sum", "avg", "min", "max", "count"};

@@ -46,6 +46,13 @@ TEST_P(EnginesAgree, ExpressionsGiveTheSameValues)
         {"7 mod 3", "1"},
         {"round(2.5)", "2"},
         {"round(3.5)", "4"},
+        // Columns and arithmetic go to the server's typed functions; places of any kind.
+        {"round(LessMoney / 3, 2)", "16.67"},
+        {"round(LessMoney - 0.5, len('a'))", "49.5"},
+        {"round(LessMoney + 0.5)", "50"},
+        {"round(LessMoney + 0.5, 0)", "50"},
+        {"format(LessMoney * 2, '0.00')", "100.00"},
+        {"clng(LessMoney - 0.5)", "50"},
         {"cdbl('1.5') + 1", "2.5"},
         // "+" on texts, numeric texts and dates; "&" with Null.
         {"'ab' + 'cd'", "abcd"},
