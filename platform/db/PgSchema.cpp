@@ -54,7 +54,7 @@ QString quoted(const QString &text)
 
 QString postgresSchema(const QString &sqliteSchema)
 {
-    static const QRegularExpression tableStart(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)\\s*\\(\\s*$"),
+    static const QRegularExpression tableStart(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\(\\s*$"),
                                                QRegularExpression::CaseInsensitiveOption);
     // name, type words, then DEFAULT / NOT NULL / CHECK ... and an optional comment
     static const QRegularExpression column(
