@@ -44,6 +44,7 @@ db::Database *LargeShopServer()
         auto *d = new db::Database;
         try {
             d->openServer(url);
+            UpgradeSchema(*d);
         } catch (const db::DbError &e) {
             std::fprintf(stderr, "KELVO_BENCH_PG: %s\n", qPrintable(e.text()));
             delete d;
@@ -80,6 +81,7 @@ db::Database *LargeShop()
         auto *d = new db::Database;
         try {
             d->open(file, QStringLiteral(KELVO_DB_PASSWORD));
+            UpgradeSchema(*d);
         } catch (const db::DbError &) {
             delete d;
             return nullptr;

@@ -4,6 +4,9 @@
 
 #include "BenchSupport.h"
 
+#include "BuildConfig.h"
+#include "core/DM.h"
+
 #include "books/Books.h"
 #include "pos/Checkout.h"
 #include "pos/Ut_BackCodeName.h"
@@ -159,6 +162,38 @@ void Jet_PosCheckout20(benchmark::State &state, ShopSource source)
     }
 }
 
+// The same checkout committed, as the counter commits it: on a private copy of the file
+// (durable, as the program opens it), and on the server database itself.
+void Jet_PosCheckout20Committed(benchmark::State &state, ShopSource source)
+{
+    REQUIRE_SHOP(state, source);
+    static ShopCopy copy;
+    db::Database file;
+    db::Database *d = shop;
+    if (source == LargeShop) {
+        if (!copy.ok()) {
+            state.SkipWithError("cannot copy the large shop");
+            return;
+        }
+        file.open(copy.file(), QStringLiteral(KELVO_DB_PASSWORD));
+        d = &file;
+    }
+    CurUserCode = QStringLiteral("admin");
+    Checkout::Request sale;
+    sale.card = DiscountCard(*shop);
+    for (const QString &g : TwentyGoods(*shop))
+        sale.lines.append({0, g, g, 10.0, 1.0, 0.9, 9.0, 9.0});
+    sale.amount = 180;
+    sale.costStand = 10;
+    for (auto _ : state) {
+        const Checkout::Result r = Checkout::Run(*d, sale);
+        if (!r.ok()) {
+            state.SkipWithError(r.message.toUtf8().constData());
+            break;
+        }
+    }
+}
+
 // The ledger's part of the 20-line checkout: its 21 rows (20 goods, 1 card) alone.
 void Jet_PosCheckout20LedgerRows(benchmark::State &state)
 {
@@ -202,27 +237,35 @@ void Raw_PosCheckout20(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Jet_PosSearch, name, "王", LargeShop)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Raw_PosSearch, name, "王")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Jet_PosSearch, mobile, "1388", LargeShop)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Raw_PosSearch, mobile, "1388")->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_PosLoadCard)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_PosCheckout20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_PosSearch, name, "王")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(Raw_PosSearch, mobile, "1388")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Raw_PosLoadCard)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(Raw_PosCheckout20)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(Jet_PosCheckout20LedgerRows)->Unit(benchmark::kMillisecond);
 
 // Card load and checkout on the file (Jet_) and the same desk work on the PostgreSQL
 // server (Server_<name>), for the file-and-server table printed after the run.
 namespace {
+// Fixed counts of rounds, the same on both engines, so that a slow server run stays short.
 const bool kShopRuns = [] {
-    benchmark::RegisterBenchmark("Jet_PosLoadCard", Jet_PosLoadCard, LargeShop)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Jet_PosCheckout20", Jet_PosCheckout20, LargeShop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Jet_PosSearch/name", Jet_PosSearch, "王", LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/name", Jet_PosSearch, "王", LargeShopServer)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("Jet_PosSearch/mobile", Jet_PosSearch, "1388", LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/mobile", Jet_PosSearch, "1388", LargeShopServer)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Server_PosLoadCard", Jet_PosLoadCard, LargeShopServer)->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("Jet_PosLoadCard", Jet_PosLoadCard, LargeShop)->Unit(benchmark::kMillisecond)->Iterations(500);
+    benchmark::RegisterBenchmark("Server_PosLoadCard", Jet_PosLoadCard, LargeShopServer)
+        ->Unit(benchmark::kMillisecond)->Iterations(500);
+    benchmark::RegisterBenchmark("Jet_PosCheckout20", Jet_PosCheckout20, LargeShop)->Unit(benchmark::kMillisecond)->Iterations(100);
     benchmark::RegisterBenchmark("Server_PosCheckout20", Jet_PosCheckout20, LargeShopServer)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Iterations(100);
+    benchmark::RegisterBenchmark("Jet_PosCheckout20Committed", Jet_PosCheckout20Committed, LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(100);
+    benchmark::RegisterBenchmark("Server_PosCheckout20Committed", Jet_PosCheckout20Committed, LargeShopServer)
+        ->Unit(benchmark::kMillisecond)->Iterations(100);
     return true;
 }();
 } // namespace

@@ -104,14 +104,24 @@ QString ServerUrl(const QString &configFile)
     const QString server = key("Server");
     if (server.isEmpty())
         return {};
+    // Several hosts (a primary and its standby, "db1,db2:5433"): the counter connects to
+    // the one that takes writes, and after a fail-over reconnects to the new primary.
+    const QString port = QString::number(key("Port", "5432").toInt());
+    QStringList hosts;
+    for (const QString &h : server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString host = QString::fromLatin1(QUrl::toAce(h.trimmed().section(QLatin1Char(':'), 0, 0)));
+        const QString own = h.trimmed().section(QLatin1Char(':'), 1);
+        hosts << host + QLatin1Char(':') + (own.isEmpty() ? port : QString::number(own.toInt()));
+    }
     QUrl url;
     url.setScheme(QStringLiteral("postgresql"));
-    url.setHost(server);
-    url.setPort(key("Port", "5432").toInt());
+    url.setHost(QStringLiteral("hosts.invalid"));
     url.setPath(QLatin1Char('/') + key("Database", "kelvo"));
     url.setUserName(key("User", "kelvo"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("connect_timeout"), QStringLiteral("5"));
+    if (hosts.size() > 1)
+        query.addQueryItem(QStringLiteral("target_session_attrs"), QStringLiteral("read-write"));
     const QString passFile = key("PassFile");
     if (!passFile.isEmpty()) {
         const QFileInfo info(QDir(QFileInfo(configFile).absolutePath()).absoluteFilePath(passFile));
@@ -123,7 +133,7 @@ QString ServerUrl(const QString &configFile)
         query.addQueryItem(QStringLiteral("passfile"), info.absoluteFilePath());
     }
     url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
+    return url.toString(QUrl::FullyEncoded).replace(QLatin1String("@hosts.invalid/"), QLatin1Char('@') + hosts.join(QLatin1Char(',')) + QLatin1Char('/'));
 }
 
 QString Tfrm_DM::ServerKeepsTheData()

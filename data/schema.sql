@@ -7,6 +7,8 @@
 --   yes/no     YESNO holding 0/1 (the engine reads the type name and gives "True"/"False")
 --   integer    INTEGER, number REAL, autonumber INTEGER PRIMARY KEY AUTOINCREMENT
 -- Widths given to text columns are enforced as Jet enforces a field size.
+-- A block "-- file only {" ... "-- }" is SQLite's own; "-- server only {" ... "-- }" holds
+-- its PostgreSQL twin as comment lines, which the server's conversion (PgSchema) runs.
 
 -- ---- members and their movements --------------------------------------------
 
@@ -52,6 +54,46 @@ CREATE INDEX IX_MemberInfo_CardLevel ON T_MemberInfo (CardLevel);
 CREATE INDEX IX_MemberInfo_AddDate ON T_MemberInfo (AddDate);
 -- The birthday reminders look members up by date ranges of their birthday.
 CREATE INDEX IX_MemberInfo_birthday ON T_MemberInfo (birthday);
+
+-- The members' search key: the five texts a member search looks in (card, mobile, name,
+-- ID card, spell), lower-cased, one a line, kept by triggers for every writer. A search
+-- reads this narrow table instead of five indexes of T_MemberInfo; on a server a trigram
+-- index finds the rows of a fragment of three characters or more.
+CREATE TABLE T_MemberSearch (
+    ID        INTEGER PRIMARY KEY,
+    SearchKey TEXT COLLATE NOCASE
+);
+-- file only {
+CREATE TRIGGER TR_MemberInfo_Search_Insert AFTER INSERT ON T_MemberInfo BEGIN
+    INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) VALUES (new.ID, lower(ifnull(new.CodeID, '') || char(10)
+        || ifnull(new.Mobile, '') || char(10) || ifnull(new.memberName, '') || char(10) || ifnull(new.IDCard, '')
+        || char(10) || ifnull(new.Spell, '')));
+END;
+CREATE TRIGGER TR_MemberInfo_Search_Update AFTER UPDATE OF ID, CodeID, Mobile, memberName, IDCard, Spell ON T_MemberInfo BEGIN
+    DELETE FROM T_MemberSearch WHERE ID = old.ID;
+    INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) VALUES (new.ID, lower(ifnull(new.CodeID, '') || char(10)
+        || ifnull(new.Mobile, '') || char(10) || ifnull(new.memberName, '') || char(10) || ifnull(new.IDCard, '')
+        || char(10) || ifnull(new.Spell, '')));
+END;
+CREATE TRIGGER TR_MemberInfo_Search_Delete AFTER DELETE ON T_MemberInfo BEGIN
+    DELETE FROM T_MemberSearch WHERE ID = old.ID;
+END;
+-- }
+-- server only {
+--   CREATE FUNCTION kelvo_member_search() RETURNS trigger LANGUAGE plpgsql AS $$
+--   BEGIN
+--       IF TG_OP <> 'INSERT' THEN DELETE FROM t_membersearch WHERE id = OLD.id; END IF;
+--       IF TG_OP <> 'DELETE' THEN
+--           INSERT INTO t_membersearch (id, searchkey) VALUES (NEW.id, lower(concat_ws(chr(10), coalesce(NEW.codeid, ''),
+--               coalesce(NEW.mobile, ''), coalesce(NEW.membername, ''), coalesce(NEW.idcard, ''), coalesce(NEW.spell, ''))));
+--       END IF;
+--       RETURN NULL;
+--   END $$;
+--   CREATE TRIGGER tr_memberinfo_search AFTER INSERT OR DELETE OR UPDATE OF id, codeid, mobile, membername, idcard, spell
+--       ON t_memberinfo FOR EACH ROW EXECUTE FUNCTION kelvo_member_search();
+--   ALTER TABLE t_membersearch ALTER COLUMN searchkey TYPE text;
+--   CREATE INDEX ix_membersearch_trgm ON t_membersearch USING gin (searchkey gin_trgm_ops);
+-- }
 
 CREATE TABLE T_MemberCostInfo (
     CostID      TEXT COLLATE NOCASE,
@@ -333,4 +375,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;

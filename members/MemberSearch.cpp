@@ -14,14 +14,22 @@ SearchCondition MemberSearch(const QString &text, int columns)
     static const std::pair<SearchColumn, const char *> names[] = {
         {ByCard, "CodeID"}, {ByMobile, "Mobile"}, {ByName, "memberName"}, {ByIdCard, "IDCard"}, {BySpell, "Spell"}};
     const QString pattern = LikeContains(text);
+    // The key holds all five texts, one a line: a member whose key holds the fragment has
+    // it in one of them. Only when the search looks in fewer (or the fragment spans lines)
+    // do the columns themselves decide among those members.
+    c.sql = QStringLiteral(" and a.ID in (select ID from T_MemberSearch where SearchKey like ?)");
+    c.params << pattern;
+    constexpr int kAll = ByCard | ByMobile | ByName | ByIdCard | BySpell;
+    if ((columns & kAll) == kAll && !text.contains(QLatin1Char('\n')))
+        return c;
     QStringList terms;
     for (const auto &[column, name] : names) {
         if (!(columns & column))
             continue;
-        terms << QStringLiteral("select ID from T_MemberInfo where %1 like ?").arg(QLatin1String(name));
+        terms << QStringLiteral("a.%1 like ?").arg(QLatin1String(name));
         c.params << pattern;
     }
-    c.sql = QStringLiteral(" and a.ID in (") + terms.join(QStringLiteral(" union ")) + QLatin1Char(')');
+    c.sql += terms.isEmpty() ? QStringLiteral(" and 1=0") : QStringLiteral(" and (") + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
     return c;
 }
 

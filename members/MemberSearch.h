@@ -24,9 +24,10 @@ struct SearchCondition {
     QVariantList params;
 };
 
-// The condition for a statement whose T_MemberInfo is aliased `a`. One indexed
-// lookup per column, joined by union, so that a fragment at the start of a card
-// number does not scan the table.
+// The condition for a statement whose T_MemberInfo is aliased `a`: the members whose
+// search key (T_MemberSearch, kept by the schema's triggers) holds the fragment, checked
+// against the chosen columns when they are not all five. Finds what a fragment test of
+// each chosen column finds.
 SearchCondition MemberSearch(const QString &text, int columns);
 
 // The stored code of the card whose number is exactly the text (letter case aside, as the

@@ -1,6 +1,7 @@
 #include "Schema.h"
 #include "books/Books.h"
 #include "platform/crypto/PasswordHash.h"
+#include "platform/db/PgSchema.h"
 
 #include <QRegularExpression>
 
@@ -131,6 +132,64 @@ void HashThePasswords(db::Database &d)
     HashStoredPasswords(d);
 }
 
+// Version 6: the members' search key (as in data/schema.sql), in the file's dialect with
+// the server's twin in its comment block, filled from the members already there.
+const char *const kSearchKeyTable = R"(
+CREATE TABLE IF NOT EXISTS T_MemberSearch (
+    ID        INTEGER PRIMARY KEY,
+    SearchKey TEXT COLLATE NOCASE
+);
+-- file only {
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Search_Insert AFTER INSERT ON T_MemberInfo BEGIN
+    INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) VALUES (new.ID, lower(ifnull(new.CodeID, '') || char(10)
+        || ifnull(new.Mobile, '') || char(10) || ifnull(new.memberName, '') || char(10) || ifnull(new.IDCard, '')
+        || char(10) || ifnull(new.Spell, '')));
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Search_Update AFTER UPDATE OF ID, CodeID, Mobile, memberName, IDCard, Spell ON T_MemberInfo BEGIN
+    DELETE FROM T_MemberSearch WHERE ID = old.ID;
+    INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) VALUES (new.ID, lower(ifnull(new.CodeID, '') || char(10)
+        || ifnull(new.Mobile, '') || char(10) || ifnull(new.memberName, '') || char(10) || ifnull(new.IDCard, '')
+        || char(10) || ifnull(new.Spell, '')));
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Search_Delete AFTER DELETE ON T_MemberInfo BEGIN
+    DELETE FROM T_MemberSearch WHERE ID = old.ID;
+END;
+INSERT OR REPLACE INTO T_MemberSearch (ID, SearchKey) SELECT ID, lower(ifnull(CodeID, '') || char(10) || ifnull(Mobile, '')
+    || char(10) || ifnull(memberName, '') || char(10) || ifnull(IDCard, '') || char(10) || ifnull(Spell, '')) FROM T_MemberInfo;
+-- }
+-- server only {
+--   CREATE OR REPLACE FUNCTION kelvo_member_search() RETURNS trigger LANGUAGE plpgsql AS $$
+--   BEGIN
+--       IF TG_OP <> 'INSERT' THEN DELETE FROM t_membersearch WHERE id = OLD.id; END IF;
+--       IF TG_OP <> 'DELETE' THEN
+--           INSERT INTO t_membersearch (id, searchkey) VALUES (NEW.id, lower(concat_ws(chr(10), coalesce(NEW.codeid, ''),
+--               coalesce(NEW.mobile, ''), coalesce(NEW.membername, ''), coalesce(NEW.idcard, ''), coalesce(NEW.spell, ''))));
+--       END IF;
+--       RETURN NULL;
+--   END $$;
+--   DROP TRIGGER IF EXISTS tr_memberinfo_search ON t_memberinfo;
+--   CREATE TRIGGER tr_memberinfo_search AFTER INSERT OR DELETE OR UPDATE OF id, codeid, mobile, membername, idcard, spell
+--       ON t_memberinfo FOR EACH ROW EXECUTE FUNCTION kelvo_member_search();
+--   ALTER TABLE t_membersearch ALTER COLUMN searchkey TYPE text;
+--   DELETE FROM t_membersearch;
+--   INSERT INTO t_membersearch (id, searchkey) SELECT id, lower(concat_ws(chr(10), coalesce(codeid, ''), coalesce(mobile, ''),
+--       coalesce(membername, ''), coalesce(idcard, ''), coalesce(spell, ''))) FROM t_memberinfo;
+--   CREATE INDEX IF NOT EXISTS ix_membersearch_trgm ON t_membersearch USING gin (searchkey gin_trgm_ops);
+--   ANALYZE t_membersearch;
+-- }
+)";
+
+void KeepTheSearchKey(db::Database &d)
+{
+    if (d.dialect() == db::Dialect::Postgres) {
+        // The Jet functions as this build has them (native twins, typed versions).
+        d.execScript(db::postgresJetFunctions());
+        d.execScript(db::postgresSchema(QString::fromUtf8(kSearchKeyTable)));
+    } else {
+        d.execScript(QString::fromUtf8(kSearchKeyTable));
+    }
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -143,6 +202,7 @@ constexpr Step kSteps[] = {
     {3, OpenTheLedger},
     {4, KeyTheOperations},
     {5, HashThePasswords},
+    {6, KeepTheSearchKey},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 

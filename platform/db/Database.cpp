@@ -499,12 +499,14 @@ Result Database::run(const QString &sql, const QVariantList &params, const QStri
     return r;
 }
 
-int Database::exec(const QString &jetSql, const QVariantList &params)
+RowsChanged Database::exec(const QString &jetSql, const QVariantList &params)
 {
     refuseControlCharacters(jetSql, params);
     reconnectIfLost();
     if (m_pg) {
         const jet::Translation &t = translation(jetSql);
+        if (m_txDepth > 0)
+            return RowsChanged(this, m_pg->runLater(t.sql, withClock(t.sql, params), jetSql));
         int changed = 0;
         m_pg->run(t.sql, withClock(t.sql, params), jetSql, {}, false, &changed);
         return changed;
@@ -527,6 +529,16 @@ int Database::exec(const QString &jetSql, const QVariantList &params)
     }
     sqlite3_reset(s->stmt);
     return sqlite3_changes(m_db);
+}
+
+RowsChanged::operator int() const
+{
+    if (m_db && m_ticket) {
+        const qint64 ticket = m_ticket;
+        m_ticket = 0;
+        m_rows = m_db->m_pg ? m_db->m_pg->changed(ticket) : 0;
+    }
+    return m_rows;
 }
 
 void Database::execScript(const QString &nativeScript)
@@ -561,8 +573,13 @@ void Database::begin()
         reconnectIfLost();
         // Write transactions exclude each other, as on the file (BEGIN IMMEDIATE): two
         // counters never read the same balance, stock or free number and both write it.
-        execScript(m_pg ? QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock)
-                        : QStringLiteral("BEGIN IMMEDIATE"));
+        if (m_pg) {
+            // Sent ahead: the transaction's first statement that is waited for carries them.
+            m_pg->runLater(QStringLiteral("BEGIN"), {}, QStringLiteral("BEGIN"));
+            m_pg->runLater(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock), {}, QStringLiteral("BEGIN"));
+        } else {
+            execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         m_txFailed = false;
     }
     ++m_txDepth;
@@ -577,13 +594,20 @@ void Database::commit()
     // The server turns COMMIT after a failed statement into ROLLBACK without an error.
     if (m_txFailed || (m_pg && (m_pg->inFailedTransaction() || m_pg->lost()))) {
         m_txFailed = false;
-        if (!m_pg || !m_pg->lost())
+        if (m_pg)
+            abandonServerTransaction();
+        else
             execScript(QStringLiteral("ROLLBACK"));
         throw DbError(QStringLiteral("操作未完成，数据已回滚"));
     }
     const bool loseAnswer = std::exchange(m_loseCommitAnswer, false);
+    bool committed = false;   // the server answered the COMMIT
     try {
-        execScript(QStringLiteral("COMMIT"));
+        if (m_pg)
+            m_pg->run(QStringLiteral("COMMIT"), {}, QStringLiteral("COMMIT"), {}, false, nullptr);
+        else
+            execScript(QStringLiteral("COMMIT"));
+        committed = true;
         if (loseAnswer) {
             if (m_pg)
                 m_pg->cutConnection();
@@ -591,9 +615,14 @@ void Database::commit()
         }
     } catch (const DbError &e) {
         // The server may have stored the transaction before the connection broke.
-        if (loseAnswer || (m_pg && m_pg->lost()))
+        if (committed || (m_pg && m_pg->lost()))
             throw CommitUnknownError(
                 QStringLiteral("提交时与数据库服务器的连接中断，这笔操作可能已经保存，请核对记录后再重做：%1").arg(e.text()));
+        // A statement sent ahead of the commit failed: the commit never ran.
+        if (m_pg && m_pg->inFailedTransaction()) {
+            abandonServerTransaction();
+            throw DbError(QStringLiteral("操作未完成，数据已回滚：%1").arg(e.text()));
+        }
         throw;
     }
 }
@@ -607,14 +636,27 @@ void Database::rollback()
         return;
     m_txFailed = false;
     // A dropped connection has rolled the transaction back on the server already.
-    if (m_pg && !m_pg->lost()) {
-        try {
-            m_pg->execScript(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-    }
+    if (m_pg)
+        abandonServerTransaction();
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::abandonServerTransaction()
+{
+    // A dropped connection has rolled the transaction back on the server already.
+    if (m_pg->lost())
+        return;
+    // Statements sent ahead are answered first (a failure among them changes nothing now).
+    try {
+        m_pg->settle();
+    } catch (const DbError &) {
+    }
+    try {
+        if (!m_pg->lost())
+            m_pg->execScript(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+    }
 }
 
 Transaction::~Transaction()

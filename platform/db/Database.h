@@ -109,6 +109,23 @@ private:
     int m_pos = 0;
 };
 
+class Database;
+
+// The rows a statement changed. On a server, inside a transaction, a statement whose
+// count nobody reads is not waited for: it travels to the server with the next statement
+// that is (a select, the commit), in the same round trip. Reading the count waits for it.
+class RowsChanged {
+public:
+    RowsChanged(int rows) : m_rows(rows) {}
+    RowsChanged(Database *db, qint64 ticket) : m_db(db), m_ticket(ticket) {}
+    operator int() const;
+
+private:
+    Database *m_db = nullptr;
+    mutable qint64 m_ticket = 0;
+    mutable int m_rows = 0;
+};
+
 // The one connection of a run. Statements are Jet SQL; parameters (?) bind QVariants
 // (QString, integers, double, bool, QDateTime, or an invalid QVariant for Null).
 class Database {
@@ -142,7 +159,9 @@ public:
     // then holds the columns only.
     Result queryNative(const QString &nativeSql, const QVariantList &params = {},
                        const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
-    int exec(const QString &jetSql, const QVariantList &params = {});   // rows changed
+    // Rows changed; a failure of a statement not yet waited for (see RowsChanged) is
+    // thrown by the next statement of the transaction, at the latest by its commit.
+    RowsChanged exec(const QString &jetSql, const QVariantList &params = {});
     // Runs a script of statements in the engine's dialect itself (schema, seed).
     void execScript(const QString &nativeScript);
     qint64 lastInsertId() const;
@@ -176,11 +195,13 @@ public:
     QString translate(const QString &jetSql);
 
 private:
+    friend class RowsChanged;
     struct Stmt;
     Stmt *prepare(const QString &sqliteSql);
     Result run(const QString &sql, const QVariantList &params, const QString &shownSql,
                const std::function<bool(const QVector<QVariant> &)> &eachRow);
     [[noreturn]] void fail(const QString &what, const QString &jetSql);
+    void abandonServerTransaction();
 
     const jet::Translation &translation(const QString &jetSql);
     QVariantList withClock(const QString &nativeSql, const QVariantList &params) const;

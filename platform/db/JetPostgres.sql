@@ -1,16 +1,24 @@
 -- The Jet functions on a PostgreSQL server, installed by `kelvo-admin initdb` before the
--- tables. The translator passes every argument as text (the file's functions read their
--- arguments the same way, whatever their type), except jet_add, whose versions follow
--- the operand types as Jet's "+" does.
+-- tables and again by an upgrade (every statement may run twice). The translator passes
+-- arguments as text (the file's functions read their arguments the same way, whatever
+-- their type), except jet_add, whose versions follow the operand types as Jet's "+" does,
+-- and columns, the clock and arithmetic given to format, round and the date functions:
+-- those have typed versions written in plain SQL that the planner inlines, so that a
+-- format(CostDate,'yyyy-MM-dd') runs as to_char(costdate, 'YYYY-MM-DD') with the pattern
+-- converted once per plan, not parsed per row.
 
 CREATE EXTENSION IF NOT EXISTS citext;
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
 
 -- Yes/No: a small integer the client reads as "True"/"False".
-CREATE DOMAIN yesno AS smallint;
+DO $$ BEGIN
+    CREATE DOMAIN yesno AS smallint;
+EXCEPTION WHEN duplicate_object THEN NULL;
+END $$;
 
 -- "yyyy-M-d[ H:m[:s]]" (or / . between the date parts); a day past the end of its month
 -- rolls over (2026-02-29 is 2026-03-01). Numbers are Jet date serials. Else Null.
-CREATE FUNCTION jet_ts(v text) RETURNS timestamp(0) LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_ts_parse(v text) RETURNS timestamp(0) LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     m text[];
 BEGIN
@@ -32,7 +40,13 @@ EXCEPTION WHEN others THEN
     RETURN NULL;
 END $$;
 
-CREATE FUNCTION jet_num(v text) RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+-- The stored form (a moment's own text) is read without the parser above.
+CREATE OR REPLACE FUNCTION jet_ts(v text) RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN v ~ '^\d{4}-(0[1-9]|1[0-2])-(0[1-9]|1\d|2[0-8])( ([01]\d|2[0-3]):[0-5]\d:[0-5]\d)?$'
+                     AND left(v, 4) <> '0000'
+                THEN v::timestamp(0) ELSE jet_ts_parse(v) END $$;
+
+CREATE OR REPLACE FUNCTION jet_num(v text) RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
     IF v ~* '^\s*true\s*$' THEN RETURN -1; END IF;
     IF v ~* '^\s*false\s*$' THEN RETURN 0; END IF;
@@ -40,7 +54,7 @@ BEGIN
     RETURN NULL;
 END $$;
 
-CREATE FUNCTION jet_cdbl(v text) RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_cdbl(v text) RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     n float8 := jet_num(v);
 BEGIN
@@ -51,7 +65,7 @@ BEGIN
 END $$;
 
 -- Banker's rounding, as CLng, CInt and Round do.
-CREATE FUNCTION jet_round(v text, places text DEFAULT '0') RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_round(v text, places text DEFAULT '0') RETURNS float8 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     n float8 := jet_cdbl(v);
     scale float8 := power(10, jet_cdbl(places)::int);
@@ -64,25 +78,33 @@ BEGIN
     RETURN r / scale;
 END $$;
 
-CREATE FUNCTION jet_clng(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT jet_round(v)::bigint $$;
-CREATE FUNCTION jet_cstr(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE FUNCTION jet_length(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT char_length(v)::bigint $$;
-CREATE FUNCTION jet_trim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT btrim(v, ' ') $$;
-CREATE FUNCTION jet_ltrim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT ltrim(v, ' ') $$;
-CREATE FUNCTION jet_rtrim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rtrim(v, ' ') $$;
-CREATE FUNCTION jet_ucase(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(v) $$;
-CREATE FUNCTION jet_lcase(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT lower(v) $$;
-CREATE FUNCTION jet_substr(v text, start text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_clng(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT jet_round(v)::bigint $$;
+
+-- Numbers the server already holds as numbers: nothing to read.
+CREATE OR REPLACE FUNCTION jet_cdbl(v float8) RETURNS float8 LANGUAGE sql IMMUTABLE AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION jet_round(v float8, places float8 DEFAULT 0) RETURNS float8 LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN abs(v * power(10::float8, places::int) - trunc(v * power(10::float8, places::int))) = 0.5
+                THEN 2 * round(v * power(10::float8, places::int) / 2)
+                ELSE round(v * power(10::float8, places::int)) END / power(10::float8, places::int) $$;
+CREATE OR REPLACE FUNCTION jet_clng(v float8) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT jet_round(v)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_cstr(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION jet_length(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT char_length(v)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_trim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT btrim(v, ' ') $$;
+CREATE OR REPLACE FUNCTION jet_ltrim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT ltrim(v, ' ') $$;
+CREATE OR REPLACE FUNCTION jet_rtrim(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rtrim(v, ' ') $$;
+CREATE OR REPLACE FUNCTION jet_ucase(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(v) $$;
+CREATE OR REPLACE FUNCTION jet_lcase(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT lower(v) $$;
+CREATE OR REPLACE FUNCTION jet_substr(v text, start text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT substr(v, jet_clng(start)::int) $$;
-CREATE FUNCTION jet_substr(v text, start text, len text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_substr(v text, start text, len text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT substr(v, jet_clng(start)::int, greatest(jet_clng(len)::int, 0)) $$;
-CREATE FUNCTION jet_right(v text, len text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_right(v text, len text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT right(v, greatest(jet_clng(len)::int, 0)) $$;
 
 -- Position of x in v ignoring case; 0 when absent.
-CREATE FUNCTION jet_instr(v text, x text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_instr(v text, x text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT CASE WHEN x = '' THEN 1 ELSE strpos(lower(v), lower(x)) END::bigint $$;
-CREATE FUNCTION jet_instr(start text, v text, x text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_instr(start text, v text, x text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     s int := jet_clng(start)::int;
     p int;
@@ -96,17 +118,17 @@ END $$;
 
 -- "+": numbers add, texts concatenate, a moment plus a number moves by days, a numeric
 -- text plus a number adds, any other text plus a number concatenates.
-CREATE FUNCTION jet_add(a float8, b float8) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a + b $$;
-CREATE FUNCTION jet_add(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a || b $$;
-CREATE FUNCTION jet_add(a timestamp, b float8) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_add(a float8, b float8) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a + b $$;
+CREATE OR REPLACE FUNCTION jet_add(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a || b $$;
+CREATE OR REPLACE FUNCTION jet_add(a timestamp, b float8) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT a + make_interval(secs => round(b * 86400)) $$;
-CREATE FUNCTION jet_add(a float8, b timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_add(a float8, b timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT jet_add(b, a) $$;
-CREATE FUNCTION jet_add(a timestamp, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_add(a timestamp, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT to_char(a, 'YYYY-MM-DD HH24:MI:SS') || b $$;
-CREATE FUNCTION jet_add(a text, b timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_add(a text, b timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT a || to_char(b, 'YYYY-MM-DD HH24:MI:SS') $$;
-CREATE FUNCTION jet_add(a text, b float8) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_add(a text, b float8) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     m timestamp := CASE WHEN a ~ '^\s*\d{1,4}[-/.]' THEN jet_ts(a) END;
     n float8 := jet_num(a);
@@ -119,7 +141,7 @@ BEGIN
     END IF;
     RETURN a || b::text;
 END $$;
-CREATE FUNCTION jet_add(a float8, b text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_add(a float8, b text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     m timestamp := CASE WHEN b ~ '^\s*\d{1,4}[-/.]' THEN jet_ts(b) END;
     n float8 := jet_num(b);
@@ -134,80 +156,99 @@ BEGIN
 END $$;
 
 -- "&": Null counts as "".
-CREATE FUNCTION jet_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+CREATE OR REPLACE FUNCTION jet_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN a IS NULL AND b IS NULL THEN NULL ELSE coalesce(a, '') || coalesce(b, '') END $$;
-CREATE FUNCTION jet_mod(a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_mod(a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT jet_clng(a) % NULLIF(jet_clng(b), 0) $$;
-CREATE FUNCTION jet_intdiv(a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_intdiv(a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT jet_clng(a) / NULLIF(jet_clng(b), 0) $$;
-CREATE FUNCTION jet_pow(a text, b text) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_pow(a text, b text) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT power(jet_cdbl(a), jet_cdbl(b)) $$;
 
 -- ---- dates ---------------------------------------------------------------------------
 
-CREATE FUNCTION jet_datediff(iv text, a text, b text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
-DECLARE
-    x timestamp := jet_ts(a);
-    y timestamp := jet_ts(b);
-    i text := lower(iv);
+-- An interval name no date function knows. Stable, so that the planner never evaluates
+-- it ahead of the branch that calls it.
+CREATE OR REPLACE FUNCTION jet_bad_interval(fn text, iv text) RETURNS bigint LANGUAGE plpgsql STABLE AS $$
 BEGIN
-    IF x IS NULL OR y IS NULL THEN RETURN NULL; END IF;
-    CASE i
-    WHEN 'd', 'y' THEN RETURN y::date - x::date;
-    WHEN 'yyyy' THEN RETURN extract(year FROM y) - extract(year FROM x);
-    WHEN 'q' THEN RETURN (extract(year FROM y) * 4 + (extract(month FROM y) - 1)::int / 3)
-                       - (extract(year FROM x) * 4 + (extract(month FROM x) - 1)::int / 3);
-    WHEN 'm' THEN RETURN (extract(year FROM y) * 12 + extract(month FROM y)) - (extract(year FROM x) * 12 + extract(month FROM x));
-    WHEN 'w' THEN RETURN (y::date - x::date) / 7;
-    WHEN 'ww' THEN RETURN ((y::date - extract(dow FROM y)::int) - (x::date - extract(dow FROM x)::int)) / 7;
-    WHEN 'h' THEN RETURN floor(extract(epoch FROM y) / 3600) - floor(extract(epoch FROM x) / 3600);
-    WHEN 'n' THEN RETURN floor(extract(epoch FROM y) / 60) - floor(extract(epoch FROM x) / 60);
-    WHEN 's' THEN RETURN extract(epoch FROM y) - extract(epoch FROM x);
-    ELSE RAISE EXCEPTION 'datediff: 无效的时间间隔 ''%''', iv;
-    END CASE;
+    RAISE EXCEPTION '%: 无效的时间间隔 ''%''', fn, iv;
 END $$;
 
-CREATE FUNCTION jet_dateadd(iv text, n text, d text) RETURNS timestamp(0) LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_datediff(iv text, a timestamp, b timestamp) RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT CASE lower(iv)
+        WHEN 'd' THEN (b::date - a::date)::bigint
+        WHEN 'y' THEN (b::date - a::date)::bigint
+        WHEN 'yyyy' THEN (extract(year FROM b) - extract(year FROM a))::bigint
+        WHEN 'q' THEN ((extract(year FROM b) * 4 + (extract(month FROM b) - 1)::int / 3)
+                       - (extract(year FROM a) * 4 + (extract(month FROM a) - 1)::int / 3))::bigint
+        WHEN 'm' THEN ((extract(year FROM b) * 12 + extract(month FROM b)) - (extract(year FROM a) * 12 + extract(month FROM a)))::bigint
+        WHEN 'w' THEN ((b::date - a::date) / 7)::bigint
+        WHEN 'ww' THEN (((b::date - extract(dow FROM b)::int) - (a::date - extract(dow FROM a)::int)) / 7)::bigint
+        WHEN 'h' THEN (floor(extract(epoch FROM b) / 3600) - floor(extract(epoch FROM a) / 3600))::bigint
+        WHEN 'n' THEN (floor(extract(epoch FROM b) / 60) - floor(extract(epoch FROM a) / 60))::bigint
+        WHEN 's' THEN (extract(epoch FROM b) - extract(epoch FROM a))::bigint
+        ELSE CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE jet_bad_interval('datediff', iv) END
+    END $$;
+CREATE OR REPLACE FUNCTION jet_datediff(iv text, a timestamp, b text) RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT jet_datediff(iv, a, jet_ts(b)) $$;
+CREATE OR REPLACE FUNCTION jet_datediff(iv text, a text, b timestamp) RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT jet_datediff(iv, jet_ts(a), b) $$;
+CREATE OR REPLACE FUNCTION jet_datediff(iv text, a text, b text) RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT jet_datediff(iv, jet_ts(a), jet_ts(b)) $$;
+
+-- Whole units; a count that is no number is an error even when the date is Null.
+CREATE OR REPLACE FUNCTION jet_date_count(n text) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-    m timestamp := jet_ts(d);
     k float8 := jet_num(n);
-    c int;
 BEGIN
     IF k IS NULL THEN RAISE EXCEPTION 'dateadd: 数量不是数字'; END IF;
-    IF m IS NULL THEN RETURN NULL; END IF;
-    c := trunc(k)::int;
-    CASE lower(iv)
-    WHEN 'yyyy' THEN RETURN m + make_interval(years => c);
-    WHEN 'q' THEN RETURN m + make_interval(months => c * 3);
-    WHEN 'm' THEN RETURN m + make_interval(months => c);
-    WHEN 'd', 'y', 'w' THEN RETURN m + make_interval(days => c);
-    WHEN 'ww' THEN RETURN m + make_interval(days => c * 7);
-    WHEN 'h' THEN RETURN m + make_interval(hours => c);
-    WHEN 'n' THEN RETURN m + make_interval(mins => c);
-    WHEN 's' THEN RETURN m + make_interval(secs => c);
-    ELSE RAISE EXCEPTION 'dateadd: 无效的时间间隔 ''%''', iv;
-    END CASE;
+    RETURN trunc(k)::int;
 END $$;
 
+CREATE OR REPLACE FUNCTION jet_dateadd(iv text, n text, d timestamp) RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
+    SELECT (d + CASE lower(iv)
+        WHEN 'yyyy' THEN make_interval(years => jet_date_count(n))
+        WHEN 'q' THEN make_interval(months => jet_date_count(n) * 3)
+        WHEN 'm' THEN make_interval(months => jet_date_count(n))
+        WHEN 'd' THEN make_interval(days => jet_date_count(n))
+        WHEN 'y' THEN make_interval(days => jet_date_count(n))
+        WHEN 'w' THEN make_interval(days => jet_date_count(n))
+        WHEN 'ww' THEN make_interval(days => jet_date_count(n) * 7)
+        WHEN 'h' THEN make_interval(hours => jet_date_count(n))
+        WHEN 'n' THEN make_interval(mins => jet_date_count(n))
+        WHEN 's' THEN make_interval(secs => jet_date_count(n))
+        ELSE make_interval(days => jet_date_count(n) + jet_bad_interval('dateadd', iv)::int)
+    END)::timestamp(0) $$;
+CREATE OR REPLACE FUNCTION jet_dateadd(iv text, n text, d text) RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
+    SELECT jet_dateadd(iv, n, jet_ts(d)) $$;
+
 -- Sunday 1 ... Saturday 7, or counted from the given first day.
-CREATE FUNCTION jet_weekday(d text, first text DEFAULT '1') RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
-    SELECT ((extract(dow FROM jet_ts(d))::int - (jet_clng(first)::int - 1) + 7) % 7 + 1)::bigint $$;
-CREATE FUNCTION jet_day(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(day FROM jet_ts(d))::bigint $$;
-CREATE FUNCTION jet_month(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(month FROM jet_ts(d))::bigint $$;
-CREATE FUNCTION jet_year(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(year FROM jet_ts(d))::bigint $$;
-CREATE FUNCTION jet_hour(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(hour FROM jet_ts(d))::bigint $$;
-CREATE FUNCTION jet_minute(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(minute FROM jet_ts(d))::bigint $$;
-CREATE FUNCTION jet_second(d text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(second FROM jet_ts(d))::bigint $$;
+CREATE OR REPLACE FUNCTION jet_weekday(d timestamp, first text DEFAULT '1') RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT ((extract(dow FROM d)::int - (jet_clng(first)::int - 1) + 7) % 7 + 1)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_weekday(d text, first text DEFAULT '1') RETURNS bigint LANGUAGE sql STABLE AS $$
+    SELECT jet_weekday(jet_ts(d), first) $$;
+CREATE OR REPLACE FUNCTION jet_day(d timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT extract(day FROM d)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_month(d timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT extract(month FROM d)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_year(d timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT extract(year FROM d)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_hour(d timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT extract(hour FROM d)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_minute(d timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT extract(minute FROM d)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_second(d timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT extract(second FROM d)::bigint $$;
+CREATE OR REPLACE FUNCTION jet_day(d text) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT jet_day(jet_ts(d)) $$;
+CREATE OR REPLACE FUNCTION jet_month(d text) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT jet_month(jet_ts(d)) $$;
+CREATE OR REPLACE FUNCTION jet_year(d text) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT jet_year(jet_ts(d)) $$;
+CREATE OR REPLACE FUNCTION jet_hour(d text) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT jet_hour(jet_ts(d)) $$;
+CREATE OR REPLACE FUNCTION jet_minute(d text) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT jet_minute(jet_ts(d)) $$;
+CREATE OR REPLACE FUNCTION jet_second(d text) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT jet_second(jet_ts(d)) $$;
 
 -- ---- format ----------------------------------------------------------------------------
 
 -- A number with at least w digits.
-CREATE FUNCTION jet_pad(v int, w int) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_pad(v int, w int) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
     SELECT lpad(v::text, greatest(w, char_length(v::text)), '0') $$;
 
 -- Date patterns: y, m/M, d, h/H, n, s; an m right after an hour or right before seconds is
 -- minutes; "quoted" and \ literals.
-CREATE FUNCTION jet_format_moment(t timestamp, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_format_moment(t timestamp, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     kinds text[] := '{}';
     widths int[] := '{}';
@@ -270,7 +311,7 @@ BEGIN
 END $$;
 
 -- Number patterns 0 # . , and %: decimals rounded half up on 15 significant digits.
-CREATE FUNCTION jet_format_number(v float8, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_format_number(v float8, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     body text := regexp_replace(p, '"[^"]*"|\\.', '', 'g');
     dec text := substring(body from '\.([0#]*)');
@@ -291,7 +332,7 @@ BEGIN
     RETURN txt;
 END $$;
 
-CREATE FUNCTION jet_format(v text, p text DEFAULT '') RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+CREATE OR REPLACE FUNCTION jet_format_value(v text, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     named text := lower(btrim(coalesce(p, '')));
     n float8;
@@ -313,11 +354,112 @@ BEGIN
     RETURN CASE WHEN t IS NULL THEN v ELSE jet_format_moment(t, p) END;
 END $$;
 
+-- A named pattern's own pattern; Null for none (the value as it is).
+CREATE OR REPLACE FUNCTION jet_format_pattern(p text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE lower(btrim(coalesce(p, '')))
+        WHEN '' THEN NULL WHEN 'general number' THEN NULL
+        WHEN 'fixed' THEN '0.00' WHEN 'standard' THEN '#,##0.00' WHEN 'percent' THEN '0.00%'
+        WHEN 'short date' THEN 'yyyy-MM-dd' WHEN 'long time' THEN 'HH:mm:ss' WHEN 'short time' THEN 'HH:mm'
+        WHEN 'general date' THEN 'yyyy-MM-dd HH:mm:ss' ELSE p END $$;
+
+-- A date pattern as to_char's, with the tokens of jet_format_moment (literals quoted);
+-- Null when the pattern is no date pattern.
+CREATE OR REPLACE FUNCTION jet_to_char_date(pattern text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    p text := jet_format_pattern(pattern);
+    kinds text[] := '{}';
+    widths int[] := '{}';
+    lits text[] := '{}';
+    i int := 1;
+    n int;
+    c text;
+    k text;
+    w int;
+    out text := '';
+    j int;
+    a int;
+BEGIN
+    IF p IS NULL OR strpos(p, ';') > 0 OR regexp_replace(p, '"[^"]*"|\\.', '', 'g') ~ '[0#]' THEN
+        RETURN NULL;
+    END IF;
+    n := char_length(p);
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        k := lower(c);
+        IF c = '"' THEN
+            j := strpos(substr(p, i + 1), '"');
+            IF j = 0 THEN j := n - i + 1; END IF;
+            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || substr(p, i + 1, j - 1);
+            i := i + j + 1;
+        ELSIF c = '\' THEN
+            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || substr(p, i + 1, 1);
+            i := i + 2;
+        ELSIF k IN ('y', 'm', 'd', 'h', 'n', 's') THEN
+            w := 1;
+            WHILE i + w <= n AND lower(substr(p, i + w, 1)) = k LOOP w := w + 1; END LOOP;
+            kinds := kinds || k; widths := widths || w; lits := lits || ''::text;
+            i := i + w;
+        ELSE
+            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || c;
+            i := i + 1;
+        END IF;
+    END LOOP;
+    FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
+        IF kinds[j] = 'm' THEN
+            a := j - 1;
+            WHILE a >= 1 AND kinds[a] = 'L' LOOP a := a - 1; END LOOP;
+            IF a >= 1 AND kinds[a] = 'h' THEN kinds[j] := 'n'; END IF;
+            a := j + 1;
+            WHILE a <= array_length(kinds, 1) AND kinds[a] = 'L' LOOP a := a + 1; END LOOP;
+            IF a <= array_length(kinds, 1) AND kinds[a] = 's' THEN kinds[j] := 'n'; END IF;
+        END IF;
+    END LOOP;
+    FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
+        out := out || CASE kinds[j]
+            WHEN 'L' THEN '"' || replace(replace(lits[j], '\', '\\'), '"', '\"') || '"'
+            WHEN 'y' THEN CASE WHEN widths[j] >= 3 THEN 'YYYY' WHEN widths[j] = 2 THEN 'YY' ELSE 'FMDDD' END
+            ELSE CASE WHEN widths[j] >= 2 THEN '' ELSE 'FM' END
+                 || CASE kinds[j] WHEN 'm' THEN 'MM' WHEN 'd' THEN 'DD' WHEN 'h' THEN 'HH24' WHEN 'n' THEN 'MI' ELSE 'SS' END
+        END || '""';
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- A number pattern that shows a fixed count of decimals (0, 0.00, #,##0.00) as to_char's,
+-- and that count; Null for other patterns, which jet_format_number reads.
+CREATE OR REPLACE FUNCTION jet_to_char_number(pattern text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    p text := jet_format_pattern(pattern);
+    body text;
+    dec text;
+BEGIN
+    IF p IS NULL OR strpos(p, ';') > 0 THEN RETURN NULL; END IF;
+    body := regexp_replace(p, '"[^"]*"|\\.', '', 'g');
+    IF body !~ '[0#]' OR strpos(body, '%') > 0 THEN RETURN NULL; END IF;
+    dec := coalesce(substring(body from '\.([0#]*)'), '');
+    IF strpos(dec, '#') > 0 THEN RETURN NULL; END IF;
+    RETURN CASE WHEN strpos(split_part(body, '.', 1), ',') > 0 THEN 'FM999,999,999,999,999,990' ELSE 'FM999999999999999990' END
+           || CASE WHEN char_length(dec) > 0 THEN '.' || dec ELSE '' END;
+END $$;
+CREATE OR REPLACE FUNCTION jet_number_places(pattern text) RETURNS int LANGUAGE sql IMMUTABLE AS $$
+    SELECT coalesce(char_length(substring(regexp_replace(jet_format_pattern(pattern), '"[^"]*"|\\.', '', 'g') from '\.([0#]*)')), 0) $$;
+
+CREATE OR REPLACE FUNCTION jet_format(v text, p text DEFAULT '') RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN v IS NULL THEN NULL
+                WHEN jet_to_char_date(p) IS NOT NULL THEN coalesce(to_char(jet_ts(v), jet_to_char_date(p)), v)
+                ELSE jet_format_value(v, p) END $$;
+CREATE OR REPLACE FUNCTION jet_format(v timestamp, p text DEFAULT '') RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN jet_to_char_date(p) IS NOT NULL THEN to_char(v, jet_to_char_date(p))
+                ELSE jet_format(v::text, p) END $$;
+CREATE OR REPLACE FUNCTION jet_format(v float8, p text DEFAULT '') RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN jet_to_char_number(p) IS NOT NULL THEN to_char(round(v::numeric, jet_number_places(p)), jet_to_char_number(p))
+                ELSE jet_format(v::text, p) END $$;
+
 -- ---- LIKE ------------------------------------------------------------------------------
 
 -- Jet's pattern as a regular expression: % * any run, _ ? one character, [..] [!..]
 -- classes ("[[]" is a literal "["); everything else stands for itself.
-CREATE FUNCTION jet_like_regex(p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_like_regex(p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     out text := '';
     i int := 1;
@@ -350,15 +492,75 @@ BEGIN
     RETURN '^(' || out || ')$';
 END $$;
 
-CREATE FUNCTION jet_like(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT AS $$
-    SELECT v ~* jet_like_regex(p) $$;
+-- Jet's pattern as LIKE's: classes of one character ("[*]", "[[]") are that character,
+-- other classes any one character (the regular expression then decides).
+CREATE OR REPLACE FUNCTION jet_like_sql(p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    out text := '';
+    i int := 1;
+    n int := char_length(p);
+    c text;
+    j int;
+    cls text;
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        IF c IN ('%', '*') THEN
+            out := out || '%';
+        ELSIF c IN ('_', '?') THEN
+            out := out || '_';
+        ELSIF c = '[' THEN
+            j := strpos(substr(p, i + 2), ']');
+            IF j = 0 THEN RAISE EXCEPTION 'LIKE 模式中的 [ 没有配对的 ]: %', p; END IF;
+            cls := substr(p, i + 1, j);
+            i := i + j + 1;
+            IF char_length(cls) = 1 THEN
+                out := out || CASE WHEN cls IN ('%', '_', '\') THEN '\' ELSE '' END || cls;
+            ELSE
+                out := out || '_';
+            END IF;
+        ELSE
+            out := out || CASE WHEN c IN ('%', '_', '\') THEN '\' ELSE '' END || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- Whether LIKE's pattern says it all (no class of several characters).
+CREATE OR REPLACE FUNCTION jet_like_plain(p text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    i int := 1;
+    n int := char_length(p);
+    j int;
+BEGIN
+    WHILE i <= n LOOP
+        IF substr(p, i, 1) = '[' THEN
+            j := strpos(substr(p, i + 2), ']');
+            IF j = 0 OR j > 1 THEN RETURN false; END IF;
+            i := i + j + 1;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN true;
+END $$;
+
+-- The server's own ILIKE; the regular expression only where a class needs it. With the
+-- pattern known when the statement is planned both helpers fold away.
+CREATE OR REPLACE FUNCTION jet_like(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT v ILIKE jet_like_sql(p) AND (jet_like_plain(p) OR v ~* jet_like_regex(p)) $$;
+
+-- The same on a column that holds lower-cased text only: plain LIKE on the lower-cased
+-- pattern means the same and takes the column's trigram index.
+CREATE OR REPLACE FUNCTION jet_like_lower(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT v LIKE lower(jet_like_sql(p)) AND (jet_like_plain(p) OR v ~* jet_like_regex(p)) $$;
 
 -- ---- ordering against a text that is no moment -----------------------------------------
 
 -- A column compared with a literal text the server cannot read as the column's type, as
 -- the file compares them: numbers by value when the text is a number (else before it),
 -- moments as their 'yyyy-MM-dd HH:mm:ss' text, texts without case. -1, 0 or 1.
-CREATE FUNCTION jet_compare(a anyelement, b text) RETURNS int LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+CREATE OR REPLACE FUNCTION jet_compare(a anyelement, b text) RETURNS int LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     t regtype := pg_typeof(a);
     n float8;

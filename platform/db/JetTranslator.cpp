@@ -1055,8 +1055,10 @@ private:
             return QStringLiteral("(%1 IS %2NULL)").arg(render(n->kids[0]), n->negated ? QStringLiteral("NOT ") : QString());
         case Node::Like:
             if (m_pg)
-                return QStringLiteral("(%1jet_like(%2, %3))")
-                    .arg(n->negated ? QStringLiteral("NOT ") : QString(), asText(n->kids[0]), asText(n->kids[1]));
+                return QStringLiteral("(%1%2(%3, %4))")
+                    .arg(n->negated ? QStringLiteral("NOT ") : QString(),
+                         lowerCasedColumn(n->kids[0]) ? QStringLiteral("jet_like_lower") : QStringLiteral("jet_like"),
+                         asText(n->kids[0]), asText(n->kids[1]));
             // like(pattern, value) is Jet's LIKE, registered on the connection.
             return QStringLiteral("(%1%2 LIKE %3)")
                 .arg(n->negated ? QStringLiteral("NOT ") : QString(), render(n->kids[0]), render(n->kids[1]));
@@ -1152,10 +1154,53 @@ private:
             usesNow = true;
             return QStringLiteral("date_trunc('day', %1)").arg(now);
         }
-        for (const NodeP &k : n->kids)
-            args << asText(k);
+        // round's places go with its number: both typed, or both texts.
+        const bool rounding = n->text == QLatin1String("jet_round");
+        const bool typedNumber = rounding && typedArgument(n->text, 0, n->kids[0]);
+        for (size_t i = 0; i < n->kids.size(); ++i) {
+            if (rounding && i == 1)
+                args << (!typedNumber ? asText(n->kids[i])
+                         : n->kids[i]->kind == Node::Number ? render(n->kids[i])
+                                                           : QStringLiteral("jet_cdbl(%1)").arg(asText(n->kids[i])));
+            else
+                args << (typedArgument(n->text, int(i), n->kids[i]) ? render(n->kids[i]) : asText(n->kids[i]));
+        }
         const QString fn = n->text.startsWith(QLatin1String("jet_")) ? n->text : QStringLiteral("jet_") + n->text;
         return fn + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    // Arguments whose type the server knows (a column, the clock, an aggregate, arithmetic)
+    // go to the typed versions of format, round and the date functions as they are: a
+    // moment or a number is then not written out as text and read back per row.
+    static bool typedArgument(const QString &fn, int index, const NodeP &arg)
+    {
+        static const QSet<QString> firstTyped = {"format", "weekday", "day", "month", "year", "hour",
+                                                 "minute", "second", "jet_round", "jet_clng", "cdbl"};
+        const bool numbers = fn == QLatin1String("jet_round") || fn == QLatin1String("jet_clng") || fn == QLatin1String("cdbl");
+        const bool place = (firstTyped.contains(fn) && index == 0) || (fn == QLatin1String("datediff") && index > 0)
+                           || (fn == QLatin1String("dateadd") && index == 2);
+        if (!place)
+            return false;
+        static const QSet<QString> typedCalls = {"now", "jet_date", "sum", "avg", "min", "max", "count"};
+        switch (arg->kind) {
+        case Node::Column:
+            return true;
+        case Node::Call:
+            return typedCalls.contains(arg->text);
+        case Node::Binary:
+            return arg->text == QLatin1String("-") || arg->text == QLatin1String("*") || arg->text == QLatin1String("/");
+        case Node::Number:
+            return numbers;
+        default:
+            return false;
+        }
+    }
+
+    // A column the schema keeps lower-cased (the members' search key).
+    static bool lowerCasedColumn(const NodeP &n)
+    {
+        return n->kind == Node::Column
+               && QString(n->column).remove(QLatin1Char('"')).compare(QLatin1String("searchkey"), Qt::CaseInsensitive) == 0;
     }
 
     QString emitCall(const NodeP &n)

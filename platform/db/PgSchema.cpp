@@ -54,7 +54,7 @@ QString quoted(const QString &text)
 
 QString postgresSchema(const QString &sqliteSchema)
 {
-    static const QRegularExpression tableStart(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)\\s*\\(\\s*$"),
+    static const QRegularExpression tableStart(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\(\\s*$"),
                                                QRegularExpression::CaseInsensitiveOption);
     // name, type words, then DEFAULT / NOT NULL / CHECK ... and an optional comment
     static const QRegularExpression column(
@@ -70,7 +70,27 @@ QString postgresSchema(const QString &sqliteSchema)
     QString table;
     int tableAt = 0;
     bool hasKey = false;
+    enum { Both, FileOnly, ServerOnly } block = Both;
     for (const QString &line : sqliteSchema.split(QLatin1Char('\n'))) {
+        const QString bare = line.trimmed();
+        if (bare == QLatin1String("-- file only {")) {
+            block = FileOnly;
+            continue;
+        }
+        if (bare == QLatin1String("-- server only {")) {
+            block = ServerOnly;
+            continue;
+        }
+        if (block != Both && bare == QLatin1String("-- }")) {
+            block = Both;
+            continue;
+        }
+        if (block == FileOnly)
+            continue;
+        if (block == ServerOnly) {
+            out << line.mid(line.indexOf(QLatin1String("--")) + 2);
+            continue;
+        }
         if (const auto m = privateTables.match(line); m.hasMatch()) {
             for (const QString &t : m.captured(1).split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
                 comments << QStringLiteral("COMMENT ON TABLE %1 IS 'private to each connection';").arg(t);

@@ -10,6 +10,8 @@
 //   PRAGMA user_version -> the one row of kelvo_meta
 //   a table without INTEGER PRIMARY KEY gets an identity column rowid, which a select
 //   with "*" leaves out, as SQLite does
+//   "-- file only {" blocks are left out; "-- server only {" blocks (comment lines) are
+//   written without their comment marks
 // Each column's comment keeps its declared spelling, which the client gives back as
 // the result's column name (the server folds names to lower case). A comment line
 // "-- private to each connection: T1 T2" marks tables that each connection to a server

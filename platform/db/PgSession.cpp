@@ -1,5 +1,6 @@
 #include "PgSession.h"
 
+#include <QRegularExpression>
 #include <sys/socket.h>
 
 #include <QTimeZone>
@@ -68,6 +69,7 @@ PgSession::PgSession(const QString &url)
 
 void PgSession::prepareSession()
 {
+    forgetStatements();
     PQsetClientEncoding(m_conn, "UTF8");
     // Notices ("... does not exist, skipping") are no news to the counter.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
@@ -78,20 +80,24 @@ void PgSession::prepareSession()
         setup += QStringLiteral("SET TimeZone = '%1';").arg(QString::fromUtf8(zone).remove(QLatin1Char('\'')));
     execScript(setup);
     // The carts: each connection works on its own copy of the tables marked for it.
-    Res marked{PQexec(m_conn, "SELECT c.relname, current_schema() FROM pg_class c WHERE c.relkind = 'r' "
-                              "AND c.relnamespace = current_schema()::regnamespace "
-                              "AND obj_description(c.oid, 'pg_class') = 'private to each connection'")};
-    if (marked.ok()) {
-        QString copies;
-        for (int i = 0; i < PQntuples(marked.res); ++i) {
-            const QString t = QString::fromUtf8(PQgetvalue(marked.res, i, 0));
-            copies += QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2.%1 INCLUDING ALL);")
-                          .arg(t, QString::fromUtf8(PQgetvalue(marked.res, i, 1)));
-        }
-        if (!copies.isEmpty())
-            execScript(copies);
-    }
+    const Result marked = run(QStringLiteral("SELECT c.relname, current_schema() FROM pg_class c WHERE c.relkind = 'r' "
+                                             "AND c.relnamespace = current_schema()::regnamespace "
+                                             "AND obj_description(c.oid, 'pg_class') = 'private to each connection'"),
+                              {}, QString(), {}, false, nullptr);
+    QString copies;
+    for (int i = 0; i < marked.rowCount(); ++i)
+        copies += QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2.%1 INCLUDING ALL);")
+                      .arg(marked.value(i, 0).asString(), marked.value(i, 1).asString());
+    if (!copies.isEmpty())
+        execScript(copies);
     loadCatalog();
+}
+
+void PgSession::forgetStatements()
+{
+    m_prepared.clear();
+    m_pending.clear();
+    m_changed.clear();
 }
 
 PgSession::~PgSession()
@@ -102,22 +108,21 @@ PgSession::~PgSession()
 void PgSession::loadCatalog()
 {
     m_columns.clear();
-    Res r{PQexec(m_conn,
-                 "SELECT a.attrelid::int8, a.attnum, coalesce(col_description(a.attrelid, a.attnum), a.attname), "
-                 "t.typname = 'yesno' FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                 "JOIN pg_type t ON t.oid = a.atttypid WHERE c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
-                 "AND (c.relnamespace = current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema())")};
-    if (!r.ok())
-        throw DbError(serverError(m_conn, r.res));
-    for (int i = 0; i < PQntuples(r.res); ++i)
-        m_columns.insert({quint32(QByteArray(PQgetvalue(r.res, i, 0)).toLongLong()), QByteArray(PQgetvalue(r.res, i, 1)).toInt()},
-                         {QString::fromUtf8(PQgetvalue(r.res, i, 2)), PQgetvalue(r.res, i, 3)[0] == 't'});
+    const Result r = run(
+        QStringLiteral("SELECT a.attrelid::int8, a.attnum::int8, coalesce(col_description(a.attrelid, a.attnum), a.attname), "
+                       "t.typname = 'yesno' FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "JOIN pg_type t ON t.oid = a.atttypid WHERE c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
+                       "AND (c.relnamespace = current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema())"),
+        {}, QString(), {}, false, nullptr);
+    for (int i = 0; i < r.rowCount(); ++i)
+        m_columns.insert({quint32(r.value(i, 0).asInt()), int(r.value(i, 1).asInt())},
+                         {r.value(i, 2).asString(), r.value(i, 3).asInt() != 0});
 }
 
-Result PgSession::run(const QString &sql, const QVariantList &params, const QString &shownSql,
-                      const QHash<QString, QString> &spellings, bool hideRowId, int *changed,
-                      const std::function<bool(const QVector<QVariant> &)> &eachRow)
+void PgSession::send(const QString &sql, const QVariantList &params, const QString &shownSql, qint64 ticket, bool wanted)
 {
+    if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF)
+        PQenterPipelineMode(m_conn);
     const int n = int(params.size());
     std::vector<QByteArray> texts(static_cast<size_t>(n));
     std::vector<const char *> values(static_cast<size_t>(n), nullptr);
@@ -155,9 +160,143 @@ Result PgSession::run(const QString &sql, const QVariantList &params, const QStr
         }
         values[i] = texts[i].constData();
     }
-    Res r{PQexecParams(m_conn, sql.toUtf8().constData(), n, types.data(), values.data(), nullptr, nullptr, 0)};
-    if (!r.ok())
-        throw DbError(QStringLiteral("%1\n语句: %2").arg(serverError(m_conn, r.res), shownSql.simplified()));
+    const QByteArray text = sql.toUtf8();
+    // A LIKE's plan depends on its pattern (a trigram index, or none for one character):
+    // such a statement is planned anew with its values each time. Others are prepared
+    // once per connection and their plans kept.
+    bool ok;
+    static const QRegularExpression control(QStringLiteral("^(BEGIN|COMMIT|ROLLBACK|SAVEPOINT|RELEASE|DEALLOCATE)\\b"));
+    if (text.contains("jet_like") || control.match(sql).hasMatch()) {
+        ok = PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0);
+    } else {
+        QByteArray key = text;
+        for (Oid t : types)
+            key += ':' + QByteArray::number(t);
+        auto it = m_prepared.constFind(key);
+        if (it == m_prepared.constEnd()) {
+            if (m_prepared.size() >= 400) {
+                // Bounded: the server keeps every prepared statement of the session.
+                PQsendQueryParams(m_conn, "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                m_pending.append({QStringLiteral("DEALLOCATE ALL"), {}, 0, false});
+                m_prepared.clear();
+            }
+            const QByteArray name = "k" + QByteArray::number(++m_preparedNo);
+            it = m_prepared.insert(key, name);
+            PQsendPrepare(m_conn, name.constData(), text.constData(), n, types.data());
+            m_pending.append({QString(), key, 0, false});
+        }
+        ok = PQsendQueryPrepared(m_conn, it->constData(), n, values.data(), nullptr, nullptr, 0);
+    }
+    if (!ok)
+        throw DbError(QStringLiteral("%1\n语句: %2").arg(serverError(m_conn), shownSql.simplified()));
+    m_pending.append({shownSql, {}, ticket, wanted});
+}
+
+PgSession::Sent PgSession::sync()
+{
+    Sent out;
+    if (m_pending.isEmpty())
+        return out;
+    if (!PQpipelineSync(m_conn)) {
+        out.lost = true;
+        out.error = serverError(m_conn);
+    }
+    // Every statement's results up to a null, then the sync point.
+    int item = 0;
+    while (!out.lost) {
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            if (PQstatus(m_conn) != CONNECTION_OK) {
+                out.lost = true;
+                if (out.error.isEmpty())
+                    out.error = serverError(m_conn);
+                break;
+            }
+            ++item;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (item < m_pending.size()) {
+            const Pending &p = m_pending[item];
+            const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (!ok && !p.prepared.isEmpty())
+                m_prepared.remove(p.prepared);
+            if (!ok && status != PGRES_PIPELINE_ABORTED && out.error.isEmpty()) {
+                out.error = serverError(m_conn, r);
+                out.errorShown = p.shown;
+            }
+            if (ok && p.ticket)
+                m_changed.insert(p.ticket, QByteArray(PQcmdTuples(r)).toInt());
+            if (ok && p.wanted && !out.result) {
+                out.result = r;
+                r = nullptr;
+            }
+        }
+        if (r)
+            PQclear(r);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            out.lost = true;
+            if (out.error.isEmpty())
+                out.error = serverError(m_conn);
+        }
+    }
+    if (out.lost) {
+        // Nothing more comes on a broken connection; what it held is forgotten with it.
+        m_prepared.clear();
+    }
+    m_pending.clear();
+    if (!out.error.isEmpty() && out.result) {
+        PQclear(out.result);
+        out.result = nullptr;
+    }
+    return out;
+}
+
+void PgSession::settle()
+{
+    const Sent s = sync();
+    if (!s.error.isEmpty() || s.lost)
+        throw DbError(s.errorShown.isEmpty() ? s.error
+                                             : QStringLiteral("%1\n语句: %2").arg(s.error, s.errorShown.simplified()));
+}
+
+qint64 PgSession::runLater(const QString &sql, const QVariantList &params, const QString &shownSql)
+{
+    // Bounded, so that a long run of statements (generated data) is answered in parts.
+    if (m_pending.size() >= 2000)
+        settle();
+    if (m_changed.size() > 10000)
+        m_changed.clear();
+    const qint64 ticket = ++m_lastTicket;
+    send(sql, params, shownSql, ticket, false);
+    return ticket;
+}
+
+int PgSession::changed(qint64 ticket)
+{
+    for (const Pending &p : std::as_const(m_pending))
+        if (p.ticket == ticket) {
+            settle();
+            break;
+        }
+    return m_changed.value(ticket);
+}
+
+Result PgSession::run(const QString &sql, const QVariantList &params, const QString &shownSql,
+                      const QHash<QString, QString> &spellings, bool hideRowId, int *changed,
+                      const std::function<bool(const QVector<QVariant> &)> &eachRow)
+{
+    send(sql, params, shownSql, 0, true);
+    Sent sent = sync();
+    if (!sent.error.isEmpty() || sent.lost || !sent.result)
+        throw DbError(QStringLiteral("%1\n语句: %2")
+                          .arg(sent.error.isEmpty() ? serverError(m_conn) : sent.error,
+                               (sent.errorShown.isEmpty() ? shownSql : sent.errorShown).simplified()));
+    Res r{sent.result};
     if (changed)
         *changed = QByteArray(PQcmdTuples(r.res)).toInt();
     Result out;
@@ -187,24 +326,46 @@ Result PgSession::run(const QString &sql, const QVariantList &params, const QStr
 
 void PgSession::execScript(const QString &script)
 {
+    settle();
+    // A script of several statements goes by the simple protocol, outside the pipeline.
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        PQexitPipelineMode(m_conn);
     Res r{PQexec(m_conn, script.toUtf8().constData())};
     if (!r.ok())
         throw DbError(serverError(m_conn, r.res));
+    // After a change of the tables a kept statement may no longer fit them.
+    static const QRegularExpression ddl(QStringLiteral("\\b(CREATE|ALTER|DROP)\\s+(TABLE|INDEX|VIEW|FUNCTION|OR)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (!m_prepared.isEmpty() && ddl.match(script).hasMatch()) {
+        Res d{PQexec(m_conn, "DEALLOCATE ALL")};
+        m_prepared.clear();
+    }
 }
 
 qint64 PgSession::lastInsertId()
 {
     // lastval() fails when no sequence moved in this session; that reads as 0, and inside
     // a transaction a savepoint keeps the failure from spoiling the rest of it.
+    settle();
     const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     if (inTransaction)
-        execScript(QStringLiteral("SAVEPOINT kelvo_lastval"));
-    Res v{PQexec(m_conn, "SELECT lastval()")};
-    const bool ok = PQresultStatus(v.res) == PGRES_TUPLES_OK;
-    if (inTransaction)
-        execScript(ok ? QStringLiteral("RELEASE SAVEPOINT kelvo_lastval")
-                      : QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_lastval; RELEASE SAVEPOINT kelvo_lastval"));
-    return ok ? QByteArray(PQgetvalue(v.res, 0, 0)).toLongLong() : 0;
+        send(QStringLiteral("SAVEPOINT kelvo_lastval"), {}, QStringLiteral("SAVEPOINT kelvo_lastval"), 0, false);
+    send(QStringLiteral("SELECT lastval()"), {}, QStringLiteral("SELECT lastval()"), 0, true);
+    Sent sent = sync();
+    if (sent.lost)
+        throw DbError(sent.error);
+    qint64 id = 0;
+    if (sent.result) {
+        id = QByteArray(PQgetvalue(sent.result, 0, 0)).toLongLong();
+        PQclear(sent.result);
+    }
+    if (inTransaction) {
+        if (sent.error.isEmpty())
+            send(QStringLiteral("RELEASE SAVEPOINT kelvo_lastval"), {}, QStringLiteral("RELEASE SAVEPOINT"), 0, false);
+        else
+            execScript(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_lastval; RELEASE SAVEPOINT kelvo_lastval"));
+    }
+    return id;
 }
 
 void PgSession::cutConnection()
@@ -223,6 +384,9 @@ void PgSession::reconnectIfLost()
 {
     if (!lost())
         return;
+    forgetStatements();
+    // PQreset tries the URL's hosts again in order: after a fail-over the standby that
+    // was promoted is the one that takes writes.
     PQreset(m_conn);
     if (lost())
         throw DbError(QStringLiteral("无法连接数据库服务器: %1").arg(serverError(m_conn)));

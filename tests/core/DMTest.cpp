@@ -316,6 +316,11 @@ TEST(DMServerConfigTest, TheServerUrlComesFromConfigAndAKeyFileOnlyTheUserReads)
     IniWrite("DataBase", "Database", "kelvo", config);
     IniWrite("DataBase", "User", "counter", config);
     EXPECT_EQ(ServerUrl(config), "postgresql://counter@db.shop.lan:5433/kelvo?connect_timeout=5");
+    // A primary and its standby: the counter takes the one that accepts writes.
+    IniWrite("DataBase", "Server", "db1.shop.lan, db2.shop.lan:5440", config);
+    EXPECT_EQ(ServerUrl(config), "postgresql://counter@db1.shop.lan:5433,db2.shop.lan:5440/kelvo"
+                                 "?connect_timeout=5&target_session_attrs=read-write");
+    IniWrite("DataBase", "Server", "db.shop.lan", config);
 
     IniWrite("DataBase", "PassFile", "kelvo.pgpass", config);
     EXPECT_THROW(ServerUrl(config), db::DbError);   // named but missing

@@ -46,6 +46,13 @@ TEST_P(EnginesAgree, ExpressionsGiveTheSameValues)
         {"7 mod 3", "1"},
         {"round(2.5)", "2"},
         {"round(3.5)", "4"},
+        // Columns and arithmetic go to the server's typed functions; places of any kind.
+        {"round(LessMoney / 3, 2)", "16.67"},
+        {"round(LessMoney - 0.5, len('a'))", "49.5"},
+        {"round(LessMoney + 0.5)", "50"},
+        {"round(LessMoney + 0.5, 0)", "50"},
+        {"format(LessMoney * 2, '0.00')", "100.00"},
+        {"clng(LessMoney - 0.5)", "50"},
         {"cdbl('1.5') + 1", "2.5"},
         // "+" on texts, numeric texts and dates; "&" with Null.
         {"'ab' + 'cd'", "abcd"},
@@ -124,14 +131,48 @@ TEST_P(EnginesAgree, AFailedStatementInATransactionFailsItsCommit)
 {
     db().begin();
     db().exec("insert into T_SysLog (OperDate,UserMan,OperInfo) values (now(),'admin','half done')");
-    EXPECT_THROW(db().exec("insert into T_MemberInfo (CodeID) values ('0000')"), db::DbError);   // the key is taken
+    // The file fails the statement at once; on a server, where a write nobody reads the
+    // count of is not waited for, the failure comes with the next statement at the latest.
+    bool failedAtOnce = false;
+    try {
+        db().exec("insert into T_MemberInfo (CodeID) values ('0000')");   // the key is taken
+    } catch (const db::DbError &) {
+        failedAtOnce = true;
+    }
     if (db().dialect() == db::Dialect::Postgres) {
         // The server has given up the transaction: COMMIT must not look like success.
         EXPECT_THROW(db().commit(), db::DbError);
         EXPECT_EQ(Scalar("select count(*) from T_SysLog where OperInfo='half done'"), "0");
     } else {
+        EXPECT_TRUE(failedAtOnce);
         db().rollback();
     }
+}
+
+TEST_P(EnginesAgree, WritesInATransactionCountTheirRowsAndFailTheNextStatement)
+{
+    {
+        db::Transaction tx(db());
+        const int none = db().exec("update T_SysSet set KeepDay=4 where 1=0");
+        db().exec("update T_SysSet set KeepDay=5");
+        const int one = db().exec("update T_SysSet set KeepDay=KeepDay+1");
+        EXPECT_EQ(Scalar("select KeepDay from T_SysSet"), "6");
+        tx.commit();
+        EXPECT_EQ(none, 0);
+        EXPECT_EQ(one, 1);
+    }
+    db().begin();
+    bool failed = false;
+    try {
+        db().exec("insert into T_MemberInfo (CodeID) values ('0000')");
+        db().query("select count(*) from T_SysSet");
+    } catch (const db::DbError &e) {
+        failed = true;
+        EXPECT_TRUE(e.text().contains(QStringLiteral("T_MemberInfo"))) << e.text().toStdString();   // names the statement
+    }
+    db().rollback();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Scalar("select KeepDay from T_SysSet"), "6");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EnginesAgree, ::testing::Values(Backend::File, Backend::Server), BackendName);

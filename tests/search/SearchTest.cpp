@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 
 #include "core/DBGridEh.h"
+#include "core/Routines.h"
 #include "goods/GoodsRules.h"
 #include "members/Ut_BackMemberCode.h"
 #include "members/Ut_HYManage.h"
@@ -13,6 +14,7 @@
 #include "pos/Ut_SocreExGoods.h"
 
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <functional>
 
 namespace {
@@ -151,5 +153,110 @@ TEST_F(SearchTest, OrdinaryTextStillFindsEveryMatch)
         EXPECT_EQ(search(QStringLiteral("jy")).size(), all.size());
     }
 }
+
+} // namespace
+
+namespace {
+
+// The members' search key against the fragment test of each column it stands for, on
+// random members written, changed and deleted by ordinary statements (the triggers keep
+// the key), on the file and on the server.
+class MemberSearchKey : public KelvoTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override
+    {
+        m_backend = GetParam();
+        KelvoTest::SetUp();
+    }
+
+    // The search as a union of one fragment test per chosen column.
+    QStringList ByColumns(const QString &text, int columns)
+    {
+        static const std::pair<int, const char *> names[] = {{members::ByCard, "CodeID"},
+                                                             {members::ByMobile, "Mobile"},
+                                                             {members::ByName, "memberName"},
+                                                             {members::ByIdCard, "IDCard"},
+                                                             {members::BySpell, "Spell"}};
+        QStringList terms;
+        QVariantList params;
+        for (const auto &[column, name] : names)
+            if (columns & column) {
+                terms << QStringLiteral("select ID from T_MemberInfo where %1 like ?").arg(QLatin1String(name));
+                params << LikeContains(text);
+            }
+        return Codes(db().query(QStringLiteral("select a.CodeID from T_MemberInfo a where a.ID in (")
+                                    + terms.join(QStringLiteral(" union ")) + QLatin1Char(')'),
+                                params),
+                     QStringLiteral("CodeID"));
+    }
+
+    QStringList ByKey(const QString &text, int columns)
+    {
+        const members::SearchCondition c = members::MemberSearch(text, columns);
+        return Codes(db().query(QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + c.sql, c.params),
+                     QStringLiteral("CodeID"));
+    }
+};
+
+TEST_P(MemberSearchKey, FindsWhatTheColumnsFind)
+{
+    QRandomGenerator rng(29);
+    const QString alphabet = QStringLiteral("aAbBzZ王张李13890_%[]*?#'\n. äÄ");
+    auto word = [&](int most) {
+        QString w;
+        for (int n = int(rng.bounded(most + 1)); n > 0; --n)
+            w += alphabet[int(rng.bounded(alphabet.size()))];
+        return w;
+    };
+    auto maybe = [&](const QString &w) { return rng.bounded(8) == 0 ? QVariant() : QVariant(w); };
+    QStringList texts;
+    db::Transaction tx(db());
+    for (int i = 0; i < 300; ++i) {
+        const QVariantList v = {QStringLiteral("R%1%2").arg(i, 3, 10, QLatin1Char('0')).arg(word(4)), maybe(word(8)),
+                                maybe(word(8)), maybe(word(8)), maybe(word(8))};
+        db().exec(QStringLiteral("insert into T_MemberInfo(CodeID,Mobile,memberName,IDCard,Spell,memberKind,CurState)"
+                                 " values(?,?,?,?,?,1,1)"),
+                  v);
+        for (const QVariant &t : v)
+            texts << t.toString();
+    }
+    // Changes and deletions through the columns the key stands for, and others.
+    db().exec(QStringLiteral("update T_MemberInfo set memberName='改名Zz' where CodeID like 'R0[0-4]%'"));
+    db().exec(QStringLiteral("update T_MemberInfo set Mobile=Null, Addr='x' where CodeID like 'R1[5-9]%'"));
+    db().exec(QStringLiteral("delete from T_MemberInfo where CodeID like 'R2[0-3]%'"));
+    tx.commit();
+    texts << QStringLiteral("改名Zz") << QStringLiteral("R02") << QStringLiteral("R21");
+
+    QStringList fragments = {QStringLiteral("王"), QStringLiteral("zz"), QStringLiteral("Ä"), QStringLiteral("\n"),
+                             QStringLiteral("1389"), QStringLiteral("[")};
+    for (int i = 0; i < 60; ++i) {
+        const QString t = texts[int(rng.bounded(texts.size()))];
+        if (t.isEmpty())
+            continue;
+        const int from = int(rng.bounded(t.size()));
+        QString f = t.mid(from, 1 + int(rng.bounded(4)));
+        if (rng.bounded(2))
+            f = f.toUpper();
+        fragments << f;
+    }
+    for (int i = 0; i < 20; ++i)
+        fragments << word(3);
+    const int sets[] = {members::ByCard | members::ByMobile | members::ByName | members::ByIdCard | members::BySpell,
+                        members::ByCard | members::ByMobile | members::ByName | members::BySpell,
+                        members::ByCard | members::ByName | members::BySpell, members::ByMobile};
+    int found = 0;
+    for (const QString &f : std::as_const(fragments)) {
+        if (f.isEmpty())
+            continue;
+        for (const int columns : sets) {
+            const QStringList expected = ByColumns(f, columns);
+            found += int(expected.size());
+            EXPECT_EQ(ByKey(f, columns), expected) << "fragment [" << f.toStdString() << "] columns " << columns;
+        }
+    }
+    EXPECT_GT(found, 100);   // the fragments do find members
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MemberSearchKey, ::testing::Values(Backend::File, Backend::Server), BackendName);
 
 } // namespace
