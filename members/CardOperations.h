@@ -70,7 +70,7 @@ struct RechargeRequest {
     QString card;
     double payment = 0;   // yuan, at most two decimals
     int costStand = 0;    // money per score point
-    QString opKey;        // the counter's key of this recharge; a key found stored books nothing
+    QString opKey = {};        // the counter's key of this recharge; a key found stored books nothing
 };
 
 struct RechargeResult {

@@ -32,7 +32,7 @@ struct Request {
     QString remark;
     int costStand = 0;             // yuan per score point
     bool stockMayGoNegative = true;   // the IfUse_LessZero setting is not "0"
-    QString opKey;                 // the counter's key of this checkout (NewOperationKey)
+    QString opKey = {};                 // the counter's key of this checkout (NewOperationKey)
 };
 
 struct Result : PosOutcome {

@@ -17,7 +17,7 @@ struct Request {
     QString card;
     qint64 uses = 0;
     QString remark;
-    QString opKey;   // the counter's key of this use (NewOperationKey)
+    QString opKey = {};   // the counter's key of this use (NewOperationKey)
 };
 
 struct Result : PosOutcome {

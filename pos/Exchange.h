@@ -21,7 +21,7 @@ inline const QString kNoCard = QStringLiteral("没有找到此会员卡，不能
 struct Request {
     QString card;
     QList<ExchangeLine> lines;   // gift and pieces; the points are read from the gift list
-    QString opKey;               // the counter's key of this exchange (NewOperationKey)
+    QString opKey = {};               // the counter's key of this exchange (NewOperationKey)
 };
 
 struct Result : PosOutcome {

@@ -48,7 +48,7 @@ struct Request {
     double amount = 0;       // return amount as the clerk confirmed it
     QString remark;
     int costStand = 0;
-    QString opKey;           // the counter's key of this return (NewOperationKey)
+    QString opKey = {};           // the counter's key of this return (NewOperationKey)
 };
 
 struct Result : PosOutcome {

@@ -237,8 +237,9 @@ TEST_F(BackupRestoreTest, BackupsOfEveryVersionRestoreAndBalance)
         EXPECT_EQ(Scalar(QStringLiteral("select CurMoney from T_MemberInfo where CodeID='0000'")), QStringLiteral("30"));
         // The upgrade opened the ledger from the stored values. (The rows above were written
         // past the ledger, so a current backup's books do not balance, nor did they before.)
-        if (version != kSchemaVersion)
+        if (version != kSchemaVersion) {
             EXPECT_TRUE(books::CheckBooks(db()).isEmpty());
+        }
         // The backup itself is left as it was.
         db::Database kept;
         kept.open(backup, DatabasePassword());
