@@ -370,6 +370,9 @@ qint64 PgSession::lastInsertId()
 
 void PgSession::cutConnection()
 {
+    // The synchronous call below is refused in pipeline mode, and libpq would not notice.
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        PQexitPipelineMode(m_conn);
     ::shutdown(PQsocket(m_conn), SHUT_RDWR);
     // libpq learns of the break at its next use of the socket.
     Res r{PQexec(m_conn, "SELECT 1")};
