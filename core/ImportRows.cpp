@@ -44,6 +44,30 @@ bool IsBlank(const QStringList &cells)
     return true;
 }
 
+KeyCheck::KeyCheck(const QStringList &stored, const QString &label) : m_label(label)
+{
+    for (const QString &k : stored)
+        m_seen.insert(Fold(k.trimmed()), 0);
+}
+
+QString KeyCheck::check(RowCheck &row, const QString &key, int maxLength) const
+{
+    const QString value = row.text(key);
+    if (value.isEmpty())
+        row.refuse(key, m_label + QStringLiteral("不能为空"));
+    else if (value.size() > maxLength)
+        row.refuse(key, TooLong(maxLength));
+    else if (const auto it = m_seen.constFind(Fold(value)); it != m_seen.constEnd())
+        row.refuse(key, *it == 0 ? m_label + QStringLiteral("已存在") : m_label + QStringLiteral("与第%1行重复").arg(*it));
+    return value;
+}
+
+void KeyCheck::remember(const QString &key, int fileRow)
+{
+    if (!key.isEmpty() && !m_seen.contains(Fold(key)))
+        m_seen.insert(Fold(key), fileRow);
+}
+
 QString TooLong(int maxLength)
 {
     return QStringLiteral("文字太长，最多%1个字").arg(maxLength);

@@ -98,6 +98,22 @@ private:
     bool m_ok = true;
 };
 
+// The key column of an import (card number, goods code): present, short enough, and neither
+// stored already nor given by an earlier row of the file.
+class KeyCheck {
+public:
+    // `stored`: the keys the database holds; `label` names the column in the reasons.
+    KeyCheck(const QStringList &stored, const QString &label);
+    // The row's key, refused with its reason when it cannot be added.
+    QString check(RowCheck &row, const QString &key, int maxLength) const;
+    // The key of a checked row, so later rows with it are refused.
+    void remember(const QString &key, int fileRow);
+
+private:
+    QHash<QString, int> m_seen;   // folded key -> file row (0: stored)
+    QString m_label;
+};
+
 // Reasons shared by both imports.
 QString TooLong(int maxLength);
 // Card numbers and codes compare as the database compares them: ASCII letters without case.

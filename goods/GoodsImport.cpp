@@ -103,12 +103,13 @@ Report ImportGoods(db::Database &db, const sheet::Table &table, const importing:
                 kindName.insert(id, name);
             }
         }
-        QHash<QString, int> seen;   // folded goods code -> file row (0: stored)
+        QStringList stored;
         {
             const db::Result r = db.query(QStringLiteral("select GoodsID from D_GoodsStore"));
             for (int i = 0; i < r.rowCount(); ++i)
-                seen.insert(Fold(r.value(i, 0).asString().trimmed()), 0);
+                stored << r.value(i, 0).asString();
         }
+        importing::KeyCheck ids(stored, QStringLiteral("商品编号"));
 
         QList<NewGoods> accepted;
         qint64 done = 0;
@@ -122,14 +123,7 @@ Report ImportGoods(db::Database &db, const sheet::Table &table, const importing:
                 return importing::Cancelled();
             }
             RowCheck row(*header, cells, r + 1, report.problems);
-            const QString id = row.text(QStringLiteral("id"));
-            if (id.isEmpty())
-                row.refuse(QStringLiteral("id"), QStringLiteral("商品编号不能为空"));
-            else if (id.size() > 20)
-                row.refuse(QStringLiteral("id"), importing::TooLong(20));
-            else if (const auto it = seen.constFind(Fold(id)); it != seen.constEnd())
-                row.refuse(QStringLiteral("id"), *it == 0 ? QStringLiteral("商品编号已存在")
-                                                          : QStringLiteral("商品编号与第%1行重复").arg(*it));
+            const QString id = ids.check(row, QStringLiteral("id"), 20);
             const QString name = row.limited(QStringLiteral("name"), 40);
             if (row.text(QStringLiteral("name")).isEmpty())
                 row.refuse(QStringLiteral("name"), QStringLiteral("商品名称不能为空"));
@@ -151,8 +145,7 @@ Report ImportGoods(db::Database &db, const sheet::Table &table, const importing:
             if (disc && *disc > 1)
                 row.refuse(QStringLiteral("disc"), QStringLiteral("打折率只能在0到1之间"));
 
-            if (!id.isEmpty() && !seen.contains(Fold(id)))
-                seen.insert(Fold(id), r + 1);
+            ids.remember(id, r + 1);
             if (!row.ok()) {
                 ++report.badRows;
                 continue;

@@ -177,12 +177,13 @@ Report ImportMembers(db::Database &db, const sheet::Table &table, const importin
             if (!r.isEmpty())
                 defaultLevel = r.value(0, 0).asString();
         }
-        QHash<QString, int> seen;   // folded card -> file row
+        QStringList stored;
         {
             const db::Result r = db.query(QStringLiteral("select CodeID from T_MemberInfo"));
             for (int i = 0; i < r.rowCount(); ++i)
-                seen.insert(Fold(r.value(i, 0).asString().trimmed()), 0);
+                stored << r.value(i, 0).asString();
         }
+        importing::KeyCheck cardNumbers(stored, QStringLiteral("会员卡号"));
         const QDateTime now = Clock::now();
 
         QList<NewMember> accepted;
@@ -198,14 +199,7 @@ Report ImportMembers(db::Database &db, const sheet::Table &table, const importin
             }
             RowCheck row(*header, cells, r + 1, report.problems);
 
-            const QString card = row.text(QStringLiteral("card"));
-            if (card.isEmpty())
-                row.refuse(QStringLiteral("card"), QStringLiteral("会员卡号不能为空"));
-            else if (card.size() > 20)
-                row.refuse(QStringLiteral("card"), importing::TooLong(20));
-            else if (const auto it = seen.constFind(Fold(card)); it != seen.constEnd())
-                row.refuse(QStringLiteral("card"), *it == 0 ? QStringLiteral("会员卡号已存在")
-                                                            : QStringLiteral("会员卡号与第%1行重复").arg(*it));
+            const QString card = cardNumbers.check(row, QStringLiteral("card"), 20);
             const QString name = row.limited(QStringLiteral("name"), 20);
             if (row.text(QStringLiteral("name")).isEmpty())
                 row.refuse(QStringLiteral("name"), QStringLiteral("会员姓名不能为空"));
@@ -280,8 +274,7 @@ Report ImportMembers(db::Database &db, const sheet::Table &table, const importin
             const QString remark = row.limited(QStringLiteral("remark"), 100);
             const QString password = row.limited(QStringLiteral("password"), 20);
 
-            if (!card.isEmpty() && !seen.contains(Fold(card)))
-                seen.insert(Fold(card), r + 1);
+            cardNumbers.remember(card, r + 1);
             if (!row.ok()) {
                 ++report.badRows;
                 continue;
