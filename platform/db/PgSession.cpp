@@ -66,6 +66,12 @@ PgSession::PgSession(const QString &url)
 
 void PgSession::prepareSession()
 {
+    {
+        std::lock_guard lock(m_cancelLock);
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = PQgetCancel(m_conn);
+    }
     PQsetClientEncoding(m_conn, "UTF8");
     // Notices ("... does not exist, skipping") are no news to the counter.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
@@ -94,6 +100,8 @@ void PgSession::prepareSession()
 
 PgSession::~PgSession()
 {
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
     PQfinish(m_conn);
 }
 
@@ -203,6 +211,15 @@ qint64 PgSession::lastInsertId()
         execScript(ok ? QStringLiteral("RELEASE SAVEPOINT kelvo_lastval")
                       : QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_lastval; RELEASE SAVEPOINT kelvo_lastval"));
     return ok ? QByteArray(PQgetvalue(v.res, 0, 0)).toLongLong() : 0;
+}
+
+void PgSession::cancel()
+{
+    std::lock_guard lock(m_cancelLock);
+    if (!m_cancel)
+        return;
+    char why[256];
+    PQcancel(m_cancel, why, sizeof why);
 }
 
 bool PgSession::lost() const

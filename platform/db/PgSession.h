@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QPair>
+#include <mutex>
 
 struct pg_conn;
+struct pg_cancel;
 
 namespace db {
 
@@ -40,11 +42,15 @@ public:
     // DbError while the server cannot be reached.
     void reconnectIfLost();
     bool lost() const;
+    // Asks the server to stop the statement running now; safe from another thread.
+    void cancel();
 
 private:
     void prepareSession();
 
     pg_conn *m_conn = nullptr;
+    std::mutex m_cancelLock;
+    pg_cancel *m_cancel = nullptr;   // remade with each (re)connection
     // (table oid, column number) -> declared spelling, Yes/No
     QHash<QPair<quint32, int>, QPair<QString, bool>> m_columns;
 };
