@@ -8,10 +8,15 @@
 
 #include "goods/GoodsRules.h"
 #include "members/Ut_HYManage.h"
+#include "platform/db/ReadWorker.h"
 #include "platform/db/ResultModel.h"
 #include "platform/db/RowCache.h"
 #include "pos/Ut_HYCost.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -119,10 +124,67 @@ void Grid_SortedFirstRows(benchmark::State &state, const char *column)
     }
 }
 
+// The same title click on the member list as the screen opens it (key field ID): the sort
+// reads only the keys in order, then the screenful by key.
+void Grid_SortedByKeys(benchmark::State &state, const char *column)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const List list = MemberList("");
+    for (auto _ : state) {
+        auto cache = std::make_shared<db::RowCache>(*shop, list.sql, list.params);
+        cache->setKeyColumn(QStringLiteral("ID"));
+        cache->setOrder(cache->columnIndex(QString::fromLatin1(column)), true);
+        db::ResultModel model;
+        model.setRowCache(cache);
+        benchmark::DoNotOptimize(ShowScreenful(model, 0));
+    }
+}
+
+// Opening a list as the grid does now: the window's thread opens and shows a screenful,
+// the count and sums run on the worker's connection. window_ms is the window thread's
+// share (what a clerk could see as a freeze); the real time includes the worker's count.
+// Its baseline is Grid_FirstRows + Grid_Count, both on the window's thread before.
+void Grid_OpenOffThread(benchmark::State &state, const std::string &which)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const List list = ListOf(*shop, which);
+    db::ReadWorker &worker = shop->reader();
+    QObject context;
+    double windowMs = 0, longestMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        QElapsedTimer window;
+        window.start();
+        auto cache = std::make_shared<db::RowCache>(*shop, list.sql, list.params);
+        db::ResultModel model;
+        model.setRowCache(cache);
+        benchmark::DoNotOptimize(ShowScreenful(model, 0));
+        auto [sql, params] = cache->totalsStatement(list.sums);
+        const db::ReadTicket job = worker.post<db::Result>(
+            &context, [sql, params](db::Database &d) { return d.queryNative(sql, params); }, [](db::Result) {});
+        const double ms = window.nsecsElapsed() / 1e6;
+        windowMs += ms;
+        longestMs = std::max(longestMs, ms);
+        ++rounds;
+        while (job->state() == db::ReadJob::State::Queued || job->state() == db::ReadJob::State::Running)
+            QThread::usleep(200);
+    }
+    QCoreApplication::processEvents();
+    state.counters["window_ms"] = windowMs / std::max(rounds, 1);
+    state.counters["window_max_ms"] = longestMs;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Grid_SortedFirstRows, members_by_name, "memberName")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Grid_SortedFirstRows, members_by_balance, "curMoney1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_SortedFirstRows, members_by_state, "stateName")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Grid_SortedByKeys, members_by_name, "memberName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_SortedByKeys, members_by_balance, "curMoney1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_SortedByKeys, members_by_state, "stateName")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_SortedByKeys, members_by_sex, "sex")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_OpenOffThread, members_13, "members_13")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grid_OpenOffThread, desk_history, "desk_history")->Unit(benchmark::kMillisecond);
 
 #define GRID_BENCH(which)                                                                          \
     BENCHMARK_CAPTURE(Grid_FirstRows, which, #which)->Unit(benchmark::kMillisecond);               \

@@ -1,6 +1,7 @@
 // Benchmarks come in pairs, Jet_<name> through the Jet layer and Raw_<name> as the same
 // query hand-written for SQLite; after the run each pair's ratio is printed, and each
-// Server_<name> (the same Jet_ work on a PostgreSQL server) beside its file twin.
+// Server_<name> (the same Jet_ work on a PostgreSQL server) beside its file twin, and each
+// Ref_<name> (the reference statement a faster one replaced) beside its Jet_ successor.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,15 @@ public:
             if (raw == times.end() || raw->second <= 0)
                 continue;
             std::printf("%-34s %12.3f %12.3f %8.2f\n", name.substr(4).c_str(), jet, raw->second, jet / raw->second);
+        }
+        std::printf("\n%-34s %12s %12s %8s\n", "reference and now", "reference", "now", "ratio");
+        for (const auto &[name, ref] : times) {
+            if (name.rfind("Ref_", 0) != 0)
+                continue;
+            const auto now = times.find("Jet_" + name.substr(4));
+            if (now == times.end() || now->second <= 0)
+                continue;
+            std::printf("%-34s %12.3f %12.3f %8.2f\n", name.substr(4).c_str(), ref, now->second, ref / now->second);
         }
         std::printf("\n%-34s %12s %12s %8s\n", "file and server", "file", "server", "ratio");
         for (const auto &[name, server] : times) {

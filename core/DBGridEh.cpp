@@ -2,6 +2,7 @@
 
 #include "DM.h"
 #include "Messages.h"
+#include "platform/db/ReadWorker.h"
 #include "platform/db/ResultModel.h"
 #include "platform/db/RowCache.h"
 
@@ -344,6 +345,12 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
 }
 
+DBGridEh::~DBGridEh()
+{
+    if (m_totalsJob && frm_DM && Db().isOpen())
+        Db().reader().cancel(m_totalsJob);
+}
+
 bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
@@ -393,6 +400,9 @@ void DBGridEh::ShowColumns(const QList<GridColumn> &columns)
     for (int i = 0; i < columns.size(); ++i)
         m_view->setColumnWidth(i, columns[i].width);
     updateGeometry();
+    // Sums of newly shown columns come with a fresh count.
+    if (m_cache && !m_opening)
+        StartTotals();
     UpdateFooter();
     FitStretchColumn();
 }
@@ -455,6 +465,11 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     const int sortColumn = h->sortIndicatorSection();
     const Qt::SortOrder sortOrder = h->sortIndicatorOrder();
     bool ok = true;
+    // A newer statement makes the count of the older one useless.
+    if (m_totalsJob) {
+        Db().reader().cancel(m_totalsJob);
+        m_totalsJob.reset();
+    }
     try {
         m_cache = std::make_shared<db::RowCache>(Db(), jetSql, params);
     } catch (const db::DbError &) {
@@ -466,32 +481,88 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
         return false;
     }
     m_rows->StopSortingInMemory();
+    if (!m_keyField.isEmpty())
+        m_cache->setKeyColumn(m_keyField);
     if (sortColumn >= 0 && sortColumn < m_columns.size())
         m_cache->setOrder(m_cache->columnIndex(m_columns[sortColumn].field), sortOrder == Qt::AscendingOrder);
     m_model->setRowCache(m_cache);
+    m_totalsRead = false;
     if (m_setColumns.isEmpty()) {
         QList<GridColumn> all;
         for (const QString &c : m_cache->columns())
             all.append(GridColumn{c, c});
+        m_opening = true;
         ShowColumns(all);
+        m_opening = false;
     }
-    m_totalsRead = false;
     m_footer->cells.clear();
     m_footer->update();
     Opened(keep);
-    // The count (for the scroll bar) and the footer follow once the first rows are on screen.
-    QTimer::singleShot(0, this, [this, cache = std::weak_ptr<db::RowCache>(m_cache)] {
-        if (cache.lock() != m_cache)
-            return;
-        ReadTotals();
-        UpdateFooter();
-    });
+    // The count (for the scroll bar) and the footer follow from the worker's connection
+    // while the first rows are on screen and the window keeps answering.
+    StartTotals();
     return true;
+}
+
+QStringList DBGridEh::SumColumns() const
+{
+    QStringList sums;
+    for (const GridColumn &c : m_columns)
+        if (c.footer == GridColumn::Sum && m_cache->columnIndex(c.field) >= 0)
+            sums << c.field;
+    return sums;
+}
+
+void DBGridEh::StartTotals()
+{
+    if (m_totalsJob)
+        Db().reader().cancel(m_totalsJob);
+    m_totalsJob.reset();
+    const QStringList sums = SumColumns();
+    if (m_cache->sumHeldRows(sums)) {
+        m_totalsRead = true;   // a short list: its first chunk was all of it
+        UpdateFooter();
+        emit totalsReady();
+        return;
+    }
+    m_totalsRead = false;
+    auto [sql, params] = m_cache->totalsStatement(sums);
+    const std::weak_ptr<db::RowCache> cache = m_cache;
+    m_totalsJob = Db().reader().post<db::Result>(
+        this, [sql, params](db::Database &d) { return d.queryNative(sql, params); },
+        [this, cache, sums](db::Result totals) {
+            if (cache.lock() != m_cache)
+                return;
+            m_totalsJob.reset();
+            m_totalsRead = true;
+            m_cache->takeTotals(totals, sums);
+            m_model->rowCountKnown();
+            UpdateFooter();
+            emit totalsReady();
+        },
+        [this, cache](const QString &) {
+            // What the worker cannot see (a connection's private table) is counted here.
+            if (cache.lock() != m_cache)
+                return;
+            m_totalsJob.reset();
+            ReadTotals();
+            UpdateFooter();
+            emit totalsReady();
+        });
+}
+
+bool DBGridEh::TotalsPending() const
+{
+    return m_cache && !m_totalsRead;
 }
 
 void DBGridEh::SetResult(db::Result result)
 {
     const int keep = CurrentRow();
+    if (m_totalsJob) {
+        Db().reader().cancel(m_totalsJob);
+        m_totalsJob.reset();
+    }
     m_cache.reset();
     m_totalsRead = true;
     if (m_setColumns.isEmpty()) {
@@ -539,12 +610,14 @@ void DBGridEh::ReadTotals() const
 {
     if (m_totalsRead || !m_cache)
         return;
+    // Asked for now (a jump past the rows read): counted here, the worker's count dropped.
+    if (m_totalsJob) {
+        Db().reader().cancel(m_totalsJob);
+        m_totalsJob.reset();
+    }
     m_totalsRead = true;
-    QStringList sums;
-    for (const GridColumn &c : m_columns)
-        if (c.footer == GridColumn::Sum && m_cache->columnIndex(c.field) >= 0)
-            sums << c.field;
-    if (sums.isEmpty() && m_cache->isCountKnown())
+    const QStringList sums = SumColumns();
+    if (m_cache->sumHeldRows(sums))
         return;
     try {
         m_cache->readTotals(sums);
@@ -558,6 +631,11 @@ int DBGridEh::RowCount() const
 {
     ReadTotals();
     return m_rows->rowCount();
+}
+
+bool DBGridEh::HasRows() const
+{
+    return m_rows->rowCount() > 0;
 }
 
 int DBGridEh::CurrentRow() const
@@ -686,18 +764,26 @@ void DBGridEh::ClearTotals()
 
 QString DBGridEh::FooterText(int column) const
 {
+    ReadTotals();
+    return FooterTextNow(column);
+}
+
+QString DBGridEh::FooterTextNow(int column) const
+{
     if (column < 0 || column >= m_columns.size())
         return {};
     const GridColumn &col = m_columns[column];
+    // A lazily open list's footer waits for the worker's count.
+    if (col.footer != GridColumn::NoFooter && !m_totals && TotalsPending())
+        return {};
     switch (col.footer) {
     case GridColumn::Count:
-        return QStringLiteral("共 %1 条").arg(m_totals ? m_totals->first : RowCount());
+        return QStringLiteral("共 %1 条").arg(m_totals ? m_totals->first : m_rows->rowCount());
     case GridColumn::Sum: {
         double sum = 0;
         if (m_totals) {
             sum = m_totals->second.value(col.field);
         } else if (m_cache) {
-            ReadTotals();
             sum = m_cache->sum(col.field);
         } else {
             for (int r = 0; r < m_model->rowCount(); ++r)
@@ -732,7 +818,7 @@ void DBGridEh::UpdateFooter()
     m_footer->cells.clear();
     if (any)
         for (int i = 0; i < m_columns.size(); ++i)
-            m_footer->cells.append({FooterText(i), m_columns[i].align});
+            m_footer->cells.append({FooterTextNow(i), m_columns[i].align});
     FitFooter();
     m_footer->update();
 }

@@ -23,6 +23,7 @@ class GridFooter;
 namespace db {
 class ResultModel;
 class RowCache;
+class ReadJob;
 }
 
 struct GridColumn {
@@ -41,6 +42,7 @@ public:
     enum class Match { AnyPart, WholeField, FieldStart };
 
     explicit DBGridEh(QWidget *parent = nullptr);
+    ~DBGridEh() override;
 
     // Columns to show; without them every result column is shown under its own name.
     void SetColumns(const QList<GridColumn> &columns);
@@ -55,11 +57,20 @@ public:
     // Opens a Jet select lazily (see above) and stands on its first row. A failing
     // statement leaves the grid empty and returns false.
     bool OpenQuery(const QString &jetSql, const QVariantList &params = {});
+    // A field that tells the rows of the lists opened later apart (a table's ID): a title
+    // click then sorts only that field and the clicked one (see db::RowCache::setKeyColumn).
+    void SetKeyField(const QString &field) { m_keyField = field; }
     void SetResult(db::Result result);   // keeps the current row index where it can
     const db::Result &Result() const;    // empty while a query is open lazily
     db::RowCache *Cache() const;         // the open query's rows; nullptr for SetResult
 
+    // Rows of the list; a lazily open list is counted now when its count has not arrived.
     int RowCount() const;
+    // Whether the list has a row, answered from the rows read (never waits for a count).
+    bool HasRows() const;
+    // The count and footer sums of a lazily open query are read on the database's worker
+    // connection (db::ReadWorker) after the first rows show; true until they arrive.
+    bool TotalsPending() const;
     int CurrentRow() const;              // -1 when empty
     void SetCurrentRow(int row);
     db::Field Value(const QString &field) const;   // of the current row; Null when none
@@ -70,7 +81,8 @@ public:
     // Background colour of a row (invalid colour = default). The function receives the
     // rows that hold the row and its index among them.
     void SetRowColour(std::function<QColor(const db::Result &, int row)> fn);
-    // Footer text of a column, as shown ("共 N 条" / the sum in the column's format).
+    // Footer text of a column, as shown ("共 N 条" / the sum in the column's format);
+    // counted now when the worker's count has not arrived.
     QString FooterText(int column) const;
     // The footer text of a column as last painted: whole, or cut with an ellipsis when
     // the operator narrowed the column below it (then FooterToolTip gives the whole text;
@@ -99,6 +111,8 @@ public:
 signals:
     void currentRowChanged(int row);
     void rowDoubleClicked(int row);
+    // The count and the footer sums of the open query have arrived.
+    void totalsReady();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,15 +122,21 @@ private:
     int SourceRow(int row) const;
     void Opened(int keep);
     void ReadTotals() const;
+    void StartTotals();
+    QStringList SumColumns() const;
     void UpdateFooter();
     void FitFooter();
     void FitStretchColumn();
+    QString FooterTextNow(int column) const;   // empty while the count is on its way
 
     QTableView *m_view = nullptr;
     db::ResultModel *m_model = nullptr;
     GridRows *m_rows = nullptr;              // the rows as shown: sorted, coloured
     std::shared_ptr<db::RowCache> m_cache;   // the lazily open query
     mutable bool m_totalsRead = true;
+    mutable std::shared_ptr<db::ReadJob> m_totalsJob;   // the count running on the worker
+    bool m_opening = false;
+    QString m_keyField;
     QList<GridColumn> m_setColumns;          // as given to SetColumns
     QList<GridColumn> m_columns;             // as shown
     GridFooter *m_footer = nullptr;

@@ -199,7 +199,7 @@ void TFrm_CZManage::Reopen()
     const ListQuery list = ListStatement(m_query);
     DBGridEh1->OpenQuery(list.condition, list.params);
     m_reopening = false;
-    RzBit_TZ->setEnabled(DBGridEh1->RowCount() > 0);
+    RzBit_TZ->setEnabled(DBGridEh1->HasRows());
 }
 
 void TFrm_CZManage::RzBit_QueryClick()
@@ -211,7 +211,7 @@ void TFrm_CZManage::RzBit_QueryClick()
     m_card = RzEd_QueryID->text().trimmed();
     m_query = BuildQuery(m_from, m_to, m_operator, m_card);
     Reopen();
-    if (DBGridEh1->RowCount() > 0)
+    if (DBGridEh1->HasRows())
         DBGridEh1->SetCurrentRow(0);
     ShowCard();
 }
@@ -261,7 +261,7 @@ void TFrm_CZManage::RzBit_ReportSetClick()
                       + QStringLiteral(" and b.memberKind<>%1").arg(int(cards::DiscountCard));
     if (!m_card.isEmpty())
         condition += QStringLiteral(" and a.cardID='%1'").arg(QuotedSql(m_card));
-    OpenReportSet(this, DBGridEh1->RowCount() > 0,
+    OpenReportSet(this, DBGridEh1->HasRows(),
                   {QStringLiteral("T_PayMoney"), QStringLiteral("T_CardPutMoney a ,T_MemberInfo b"), QStringLiteral(" "),
                    condition, QStringLiteral("会员充值信息汇总"),
                    QStringLiteral("充值时间 从：%1到%2  操作人员：%3")

@@ -122,6 +122,7 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
         {QStringLiteral("curMoney1"), QStringLiteral("卡内余额/次"), 80, {}, GridColumn::NoFooter, right},
     });
     DBGridEh1->SetFooterCaption(QStringLiteral("合计"), QStringLiteral("CodeID"));
+    DBGridEh1->SetKeyField(QStringLiteral("ID"));   // sorting 100,000 members by a computed column
     DBGridEh1->View()->setItemDelegateForColumn(9, new MoneyOrUsesDelegate(this, QStringLiteral("hisSumMoney1"), this));
     DBGridEh1->View()->setItemDelegateForColumn(10, new MoneyOrUsesDelegate(this, QStringLiteral("curMoney1"), this));
     DBGridEh1->SetRowColour([](const db::Result &r, int row) {

@@ -448,7 +448,7 @@ void TFrm_HYCost::LoadHistory(const QString &code)
 void TFrm_HYCost::HistoryRowChanged()
 {
     db::Result lines;
-    if (DBGridEh1->RowCount() > 0) {
+    if (DBGridEh1->HasRows()) {
         try {
             lines = Db().query(GoodsLinesSql(), {DBGridEh1->Value(QStringLiteral("CostID")).asString()});
         } catch (const db::DbError &) {
@@ -468,7 +468,7 @@ bool TFrm_HYCost::IsReturnRecord() const
 
 void TFrm_HYCost::UpdateExitGoodsState()
 {
-    if (DBGridEh1->RowCount() > 0 && IsReturnRecord()) {
+    if (DBGridEh1->HasRows() && IsReturnRecord()) {
         RzBit_ExitGoods->setEnabled(false);
         return;
     }
@@ -539,7 +539,7 @@ void TFrm_HYCost::RzBit_ExitGoodsClick()
 {
     if (!CheckCardChosen())
         return;
-    if (DBGridEh1->RowCount() == 0) {
+    if (!DBGridEh1->HasRows()) {
         Messages::Info(QStringLiteral("此会员没有消费，不能退货！"));
         return;
     }
@@ -592,7 +592,7 @@ void TFrm_HYCost::RzBit_ClearClick()
 
 void TFrm_HYCost::NP_DeleteCostClick()
 {
-    if (DBGridEh1->RowCount() == 0 || DBGridEh1->CurrentRow() < 0)
+    if (!DBGridEh1->HasRows() || DBGridEh1->CurrentRow() < 0)
         return;
     const QString costId = DBGridEh1->Value(QStringLiteral("CostID")).asString();
     // A deletion that would be refused is refused before the question.

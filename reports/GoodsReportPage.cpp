@@ -1,6 +1,7 @@
 #include "GoodsReportPage.h"
 
 #include "core/DM.h"
+#include "core/ReadProgress.h"
 #include "core/DialogUnit.h"
 #include "core/Routines.h"
 
@@ -78,8 +79,16 @@ GoodsFilter GoodsReportPage::Filter() const
 void GoodsReportPage::Open(bool empty)
 {
     const QString condition = empty ? QStringLiteral(" where 1=0 ") : m_spec.condition(Filter());
+    const QString sql = m_spec.select + condition + m_spec.grouping;
     try {
-        Grid->SetResult(Db().query(m_spec.select + condition + m_spec.grouping));
+        if (empty) {
+            Grid->SetResult(Db().query(sql));
+            return;
+        }
+        std::optional<db::Result> rows = ReadProgress::Run<db::Result>(
+            this, QStringLiteral("正在查询，请稍候..."), [sql](db::Database &d) { return d.query(sql); });
+        if (rows)
+            Grid->SetResult(std::move(*rows));
     } catch (const db::DbError &) {
         Grid->SetResult({});
     }

@@ -5,6 +5,7 @@
 
 #include "core/DBGridEh.h"
 #include "core/DM.h"
+#include "core/ReadProgress.h"
 #include "core/Messages.h"
 #include "core/Routines.h"
 
@@ -71,7 +72,12 @@ DatedListReport::DatedListReport(QWidget *parent, const QString &dateLabel) : Tf
 void DatedListReport::RzBit_QueryClick()
 {
     try {
-        DBGridEh1->SetResult(Db().query(Statement() + Condition()));
+        const QString sql = Statement() + Condition();
+        std::optional<db::Result> rows = ReadProgress::Run<db::Result>(
+            this, QStringLiteral("正在查询，请稍候..."), [sql](db::Database &d) { return d.query(sql); });
+        if (!rows)
+            return;
+        DBGridEh1->SetResult(std::move(*rows));
     } catch (const db::DbError &e) {
         DBGridEh1->SetResult({});
         Messages::Error(e.text());
@@ -80,7 +86,7 @@ void DatedListReport::RzBit_QueryClick()
 
 void DatedListReport::RzBit_ReportSetClick()
 {
-    OpenReportSet(this, DBGridEh1->RowCount() > 0, Definition());
+    OpenReportSet(this, DBGridEh1->HasRows(), Definition());
 }
 
 TFrm_ReportCostInfo::TFrm_ReportCostInfo(QWidget *parent) : DatedListReport(parent, QStringLiteral("充值时间  从："))

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Routines.h"
 #include "platform/report/PreviewWindow.h"
+#include "platform/db/RowCache.h"
 #include "platform/report/SqlRowSource.h"
 
 #include <QComboBox>
@@ -238,13 +239,16 @@ void TFrm_ReportSet::LoadFieldLists()
         m_infoSql = AppendSql(f.Sql, TailText);
         widths = f.Widths;
         places = f.Places;
-        db::Result data = Db().query(m_infoSql);
+        // The rows are read as the grid shows them, not all at once: a year of a report
+        // would hold the window and the memory.
+        DBGridEh1->SetColumns({});
+        if (!DBGridEh1->OpenQuery(m_infoSql))
+            throw db::DbError(QStringLiteral("报表语句无法执行"));
         QList<GridColumn> columns;
-        m_previewColumns = ColumnsFromLists(data.columns(), widths, places);
+        m_previewColumns = ColumnsFromLists(DBGridEh1->Cache()->columns(), widths, places);
         for (const ReportColumn &c : m_previewColumns)
             columns << GridColumn{c.field, c.title, c.widthPixels, QString(), GridColumn::NoFooter, c.align | Qt::AlignVCenter};
         DBGridEh1->SetColumns(columns);
-        DBGridEh1->SetResult(std::move(data));
         m_infoOpen = true;
     } catch (const db::DbError &) {
         m_previewColumns.clear();

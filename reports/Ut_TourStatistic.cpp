@@ -12,6 +12,7 @@
 #include "core/Routines.h"
 #include "core/ScreenRegistry.h"
 #include "platform/report/PreparedReport.h"
+#include "core/ReadProgress.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Report.h"
 #include "platform/report/SqlRowSource.h"
@@ -139,7 +140,12 @@ void TakingsReport::RzBit_QueryClick()
     if (!DBGridEh2->OpenQuery(TakingsConsumptionSql(m_period)) || !DBGridEh1->OpenQuery(TakingsRechargeSql(m_period)))
         return;
     try {
-        const Takings t = ComputeTakings(Db(), m_period);
+        const TakingsPeriod period = m_period;
+        const std::optional<Takings> done = ReadProgress::Run<Takings>(
+            this, QStringLiteral("正在统计，请稍候..."), [period](db::Database &d) { return ComputeTakings(d, period); });
+        if (!done)
+            return;
+        const Takings &t = *done;
         RzEd_TJJCK->setText(uses(t.countUses));
         RzEd_TJZKK->setText(money::FormatMoney(t.discount));
         RzEd_TJCZK->setText(money::FormatMoney(t.storedValue));

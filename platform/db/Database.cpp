@@ -3,6 +3,12 @@
 #include <utility>
 #include "JetSql.h"
 #include "PgSession.h"
+#include "ReadWorker.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <QFileInfo>
 #include <charconv>
@@ -164,6 +170,13 @@ Field Result::value(int row, const QString &column) const
 
 // ---- Database ---------------------------------------------------------------
 
+// Write transactions open on a file's main connection, watched by its readers.
+struct WriteGate {
+    std::atomic<int> writers{0};
+    std::mutex lock;
+    std::condition_variable idle;
+};
+
 struct Database::Stmt {
     sqlite3_stmt *stmt = nullptr;
 };
@@ -214,8 +227,90 @@ void Database::open(const QString &path, const QString &password, bool create)
     }
     sqlite3_exec(handle, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
     jet::registerFunctions(handle);
+    sqlite3_progress_handler(
+        handle, 4000,
+        [](void *self) -> int {
+            const auto &check = static_cast<Database *>(self)->m_stopCheck;
+            return check && check() ? 1 : 0;
+        },
+        this);
     m_db = handle;
     m_path = path;
+    m_key = password.toUtf8();
+    m_gate = std::make_shared<WriteGate>();
+}
+
+void Database::openReaderOf(Database &other)
+{
+    if (other.m_pg) {
+        openServer(other.m_path);
+        return;
+    }
+    if (!other.m_db)
+        throw DbError(QStringLiteral("数据库未打开"));
+    open(other.m_path, QString::fromUtf8(other.m_key));
+    m_gate = other.m_gate;
+    // Counts and reports scan; a smaller cache keeps the two connections' memory in bounds.
+    sqlite3_exec(m_db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+}
+
+void Database::setStopCheck(std::function<bool()> check)
+{
+    m_stopCheck = std::move(check);
+}
+
+void Database::interrupt()
+{
+    if (m_pg)
+        m_pg->cancel();
+    else if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+int Database::writersActive() const
+{
+    return m_gate ? m_gate->writers.load() : 0;
+}
+
+bool Database::waitForNoWriters(const std::function<bool()> &abandon)
+{
+    if (!m_gate)
+        return true;
+    std::unique_lock lock(m_gate->lock);
+    while (m_gate->writers.load() > 0) {
+        if (abandon && abandon())
+            return false;
+        m_gate->idle.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void Database::enterWrite()
+{
+    if (!m_gate || m_writeEntered)
+        return;
+    m_writeEntered = true;
+    std::lock_guard lock(m_gate->lock);
+    ++m_gate->writers;
+}
+
+void Database::leaveWrite()
+{
+    if (!m_gate || !m_writeEntered)
+        return;
+    m_writeEntered = false;
+    {
+        std::lock_guard lock(m_gate->lock);
+        --m_gate->writers;
+    }
+    m_gate->idle.notify_all();
+}
+
+ReadWorker &Database::reader()
+{
+    if (!m_reader)
+        m_reader = std::make_unique<ReadWorker>(*this);
+    return *m_reader;
 }
 
 bool Database::isServerUrl(const QString &text)
@@ -281,6 +376,9 @@ void Database::checkWritable()
 
 void Database::close()
 {
+    // The reader's connection goes first: backup and restore need the file closed.
+    leaveWrite();
+    m_reader.reset();
     if (m_pg) {
         m_pg.reset();
         m_txDepth = 0;
@@ -297,6 +395,7 @@ void Database::close()
     m_statements.clear();
     sqlite3_close(m_db);
     m_db = nullptr;
+    m_gate.reset();
     m_txDepth = 0;
     m_txFailed = false;
 }
@@ -448,6 +547,8 @@ Result Database::queryNative(const QString &nativeSql, const QVariantList &param
 {
     refuseControlCharacters(nativeSql, params);
     reconnectIfLost();
+    if (m_stopCheck && m_stopCheck())
+        throw InterruptedError(QStringLiteral("interrupted"));
     if (m_pg) {
         // Read as the statement this one wraps (the longest that fits), when it is a
         // translation.
@@ -493,6 +594,8 @@ Result Database::run(const QString &sql, const QVariantList &params, const QStri
     if (rc != SQLITE_DONE) {
         const QString err = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(s->stmt);
+        if (rc == SQLITE_INTERRUPT)
+            throw InterruptedError(err);
         fail(err, shownSql);
     }
     sqlite3_reset(s->stmt);
@@ -513,6 +616,19 @@ RowsChanged Database::exec(const QString &jetSql, const QVariantList &params)
     }
     if (!m_db)
         throw DbError(QStringLiteral("数据库未打开"));
+    // A write outside a transaction also makes the readers beside this connection give way.
+    const bool own = m_txDepth == 0 && !m_writeEntered;
+    if (own)
+        enterWrite();
+    struct Leave {
+        Database *d;
+        bool own;
+        ~Leave()
+        {
+            if (own)
+                d->leaveWrite();
+        }
+    } leave{this, own};
     const QString sql = translate(jetSql);
     Stmt *s = prepare(sql);
     if (!s)
@@ -571,14 +687,20 @@ void Database::begin()
 {
     if (m_txDepth == 0) {
         reconnectIfLost();
+        enterWrite();
         // Write transactions exclude each other, as on the file (BEGIN IMMEDIATE): two
         // counters never read the same balance, stock or free number and both write it.
-        if (m_pg) {
-            // Sent ahead: the transaction's first statement that is waited for carries them.
-            m_pg->runLater(QStringLiteral("BEGIN"), {}, QStringLiteral("BEGIN"));
-            m_pg->runLater(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock), {}, QStringLiteral("BEGIN"));
-        } else {
-            execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            if (m_pg) {
+                // Sent ahead: the transaction's first statement that is waited for carries them.
+                m_pg->runLater(QStringLiteral("BEGIN"), {}, QStringLiteral("BEGIN"));
+                m_pg->runLater(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock), {}, QStringLiteral("BEGIN"));
+            } else {
+                execScript(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+        } catch (...) {
+            leaveWrite();
+            throw;
         }
         m_txFailed = false;
     }
@@ -591,6 +713,10 @@ void Database::commit()
         return;
     if (--m_txDepth > 0)
         return;
+    struct Leave {
+        Database *d;
+        ~Leave() { d->leaveWrite(); }
+    } leave{this};
     // The server turns COMMIT after a failed statement into ROLLBACK without an error.
     if (m_txFailed || (m_pg && (m_pg->inFailedTransaction() || m_pg->lost()))) {
         m_txFailed = false;
@@ -640,6 +766,7 @@ void Database::rollback()
         abandonServerTransaction();
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    leaveWrite();
 }
 
 void Database::abandonServerTransaction()

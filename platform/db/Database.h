@@ -21,6 +21,8 @@ struct sqlite3;
 namespace db {
 
 class PgSession;
+class ReadWorker;
+struct WriteGate;
 
 // Every failure of the engine: open, translate, prepare, step. The text never holds
 // the database password.
@@ -53,6 +55,12 @@ public:
 // The commit was sent but its answer never came (the server connection broke): the
 // transaction may or may not be stored. Nothing of it may be reported as failed.
 class CommitUnknownError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A statement stopped on purpose: cancelled by a newer request, or giving way to a write.
+class InterruptedError : public DbError {
 public:
     using DbError::DbError;
 };
@@ -152,6 +160,24 @@ public:
     bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     QString path() const { return m_path; }
 
+    // Opens a second connection to what `other` is open on, for reading off the window's
+    // thread (see ReadWorker). On the file, its statements give way to the writes of
+    // `other`: a write transaction there stops a running read, which the worker runs
+    // again after the commit, so a long read never holds up a sale's commit.
+    void openReaderOf(Database &other);
+    // Checked while a statement runs (on the file every few thousand steps, on a server
+    // before it is sent); returning true stops it with InterruptedError.
+    void setStopCheck(std::function<bool()> check);
+    // Stops the statement running now; callable from any thread.
+    void interrupt();
+    // Write transactions open on the connection this one reads beside (0 on a server).
+    int writersActive() const;
+    // Waits until no write transaction is open there; false when `abandon` said to stop waiting.
+    bool waitForNoWriters(const std::function<bool()> &abandon = {});
+    // The worker that reads beside this connection on its own connection; made on first
+    // use, stopped by close().
+    ReadWorker &reader();
+
     Result query(const QString &jetSql, const QVariantList &params = {});
     // A select already in the engine's dialect (a translated statement wrapped by the
     // caller, with the translation's parameters). With `eachRow` the rows are handed over
@@ -206,9 +232,17 @@ private:
     const jet::Translation &translation(const QString &jetSql);
     QVariantList withClock(const QString &nativeSql, const QVariantList &params) const;
 
+    void enterWrite();
+    void leaveWrite();
+
     sqlite3 *m_db = nullptr;
     std::unique_ptr<PgSession> m_pg;
     QString m_path;
+    QByteArray m_key;                     // for a reader's connection to the same file
+    std::shared_ptr<WriteGate> m_gate;    // shared with the readers of this file
+    bool m_writeEntered = false;
+    std::function<bool()> m_stopCheck;
+    std::unique_ptr<ReadWorker> m_reader;
     int m_txDepth = 0;
     bool m_txFailed = false;
     bool m_loseCommitAnswer = false;

@@ -70,6 +70,12 @@ PgSession::PgSession(const QString &url)
 void PgSession::prepareSession()
 {
     forgetStatements();
+    {
+        std::lock_guard lock(m_cancelLock);
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = PQgetCancel(m_conn);
+    }
     PQsetClientEncoding(m_conn, "UTF8");
     // Notices ("... does not exist, skipping") are no news to the counter.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
@@ -102,6 +108,8 @@ void PgSession::forgetStatements()
 
 PgSession::~PgSession()
 {
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
     PQfinish(m_conn);
 }
 
@@ -376,6 +384,15 @@ void PgSession::cutConnection()
     ::shutdown(PQsocket(m_conn), SHUT_RDWR);
     // libpq learns of the break at its next use of the socket.
     Res r{PQexec(m_conn, "SELECT 1")};
+}
+
+void PgSession::cancel()
+{
+    std::lock_guard lock(m_cancelLock);
+    if (!m_cancel)
+        return;
+    char why[256];
+    PQcancel(m_cancel, why, sizeof why);
 }
 
 bool PgSession::lost() const

@@ -8,9 +8,11 @@
 
 #include <QHash>
 #include <QPair>
+#include <mutex>
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace db {
 
@@ -54,6 +56,8 @@ public:
     bool lost() const;
     // Breaks the connection as a network fault would (fault tests).
     void cutConnection();
+    // Asks the server to stop the statement running now; safe from another thread.
+    void cancel();
 
 private:
     struct Pending {
@@ -74,6 +78,8 @@ private:
     void forgetStatements();
 
     pg_conn *m_conn = nullptr;
+    std::mutex m_cancelLock;
+    pg_cancel *m_cancel = nullptr;   // remade with each (re)connection
     // (table oid, column number) -> declared spelling, Yes/No
     QHash<QPair<quint32, int>, QPair<QString, bool>> m_columns;
     // Statements prepared on this connection: text and parameter types -> name.

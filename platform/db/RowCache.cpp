@@ -40,13 +40,87 @@ QString RowCache::orderedSql() const
     QString sql = QStringLiteral("SELECT * FROM (%1) AS listed").arg(m_sql);
     if (m_orderColumn < 0 || m_orderColumn >= m_columns.size())
         return sql;
-    // The other columns break ties, so that chunks read apart agree on one order.
+    // The other columns (or the key alone) break ties, so that chunks read apart agree on one order.
     sql += QStringLiteral(" ORDER BY %1 %2").arg(quotedName(m_columns[m_orderColumn], m_db.dialect()),
                                                  m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    if (m_keyColumn >= 0) {
+        if (m_keyColumn != m_orderColumn)
+            sql += QStringLiteral(",%1").arg(m_keyColumn + 1);
+        return sql;
+    }
     for (int c = 0; c < m_columns.size(); ++c)
         if (c != m_orderColumn)
             sql += QStringLiteral(",%1").arg(c + 1);
     return sql;
+}
+
+void RowCache::setKeyColumn(const QString &name)
+{
+    m_keyColumn = columnIndex(name);
+    m_keysRead = false;
+    m_keys.clear();
+}
+
+void RowCache::readKeys()
+{
+    m_keys.clear();
+    const QString key = quotedName(m_columns[m_keyColumn], m_db.dialect());
+    QString sql = QStringLiteral("SELECT %1 FROM (%2) AS listed ORDER BY %3 %4")
+                      .arg(key, m_sql, quotedName(m_columns[m_orderColumn], m_db.dialect()),
+                           m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    if (m_keyColumn != m_orderColumn)
+        sql += QStringLiteral(",%1").arg(key);
+    m_db.queryNative(sql, m_params, [this](const QVector<QVariant> &v) {
+        m_keys.append(v[0]);
+        return true;
+    });
+    m_keysRead = true;
+    m_total = int(m_keys.size());
+    m_highestRead = m_total;
+}
+
+Result RowCache::chunkByKeys(int index)
+{
+    if (!m_keysRead)
+        readKeys();
+    const int from = index * kChunkRows;
+    const int to = std::min<int>(from + kChunkRows, int(m_keys.size()));
+    QString list;
+    QHash<QString, int> position;   // key as text -> place in the chunk
+    for (int i = from; i < to; ++i) {
+        const QVariant &k = m_keys[i];
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        if (k.typeId() == QMetaType::LongLong || k.typeId() == QMetaType::Int)
+            list += QString::number(k.toLongLong());
+        else
+            list += QLatin1Char('\'') + k.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        position.insert(k.toString(), i - from);
+    }
+    Result rows;
+    if (list.isEmpty()) {
+        rows = m_db.queryNative(orderedSql() + QStringLiteral(" LIMIT 0"), m_params);
+        return rows;
+    }
+    const Result found = m_db.queryNative(QStringLiteral("SELECT * FROM (%1) AS listed WHERE %2 IN (%3)")
+                                              .arg(m_sql, quotedName(m_columns[m_keyColumn], m_db.dialect()), list),
+                                          m_params);
+    rows.m_columns = found.m_columns;
+    rows.m_yesNo = found.m_yesNo;
+    // In the keys' order; a row deleted since the keys were read is left out.
+    QVector<QVector<QVariant>> placed(to - from);
+    QVector<bool> present(to - from, false);
+    for (const QVector<QVariant> &row : found.m_rows) {
+        const auto at = position.constFind(row[m_keyColumn].toString());
+        if (at != position.constEnd() && !present[*at]) {
+            placed[*at] = row;
+            present[*at] = true;
+        }
+    }
+    for (int i = 0; i < placed.size(); ++i)
+        if (present[i])
+            rows.m_rows.append(std::move(placed[i]));
+    return rows;
 }
 
 const Result &RowCache::chunk(int index)
@@ -54,6 +128,12 @@ const Result &RowCache::chunk(int index)
     auto it = m_chunks.find(index);
     if (it != m_chunks.end())
         return it->second;
+    if (keyed()) {
+        Result rows = chunkByKeys(index);
+        m_fetched += rows.rowCount();
+        evictFarFrom(index);
+        return m_chunks.emplace(index, std::move(rows)).first->second;
+    }
     Result rows = m_db.queryNative(
         orderedSql() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kChunkRows).arg(qint64(index) * kChunkRows), m_params);
     m_fetched += rows.rowCount();
@@ -84,17 +164,48 @@ int RowCache::cachedRows() const
     return n;
 }
 
-void RowCache::readTotals(const QStringList &sumColumns)
+std::pair<QString, QVariantList> RowCache::totalsStatement(const QStringList &sumColumns) const
 {
     QString select = QStringLiteral("count(*)");
     for (const QString &c : sumColumns)
         select += (m_db.dialect() == Dialect::Postgres ? QStringLiteral(",coalesce(sum(%1),0)") : QStringLiteral(",total(%1)"))
                       .arg(quotedName(c, m_db.dialect()));
-    const Result r = m_db.queryNative(QStringLiteral("SELECT %1 FROM (%2) AS listed").arg(select, m_sql), m_params);
+    return {QStringLiteral("SELECT %1 FROM (%2) AS listed").arg(select, m_sql), m_params};
+}
+
+void RowCache::readTotals(const QStringList &sumColumns)
+{
+    const auto [sql, params] = totalsStatement(sumColumns);
+    takeTotals(m_db.queryNative(sql, params), sumColumns);
+}
+
+void RowCache::takeTotals(const Result &r, const QStringList &sumColumns)
+{
     m_total = int(r.value(0, 0).asInt());
     m_sums.clear();
     for (int i = 0; i < sumColumns.size(); ++i)
         m_sums.insert(sumColumns[i].toLower(), r.value(0, i + 1).asFloat());
+}
+
+bool RowCache::sumHeldRows(const QStringList &sumColumns)
+{
+    if (m_total < 0 || m_total > kChunkRows)
+        return false;
+    if (sumColumns.isEmpty())
+        return true;
+    const auto it = m_chunks.find(0);
+    if (m_total > 0 && (it == m_chunks.end() || it->second.rowCount() != m_total))
+        return false;
+    m_sums.clear();
+    for (const QString &c : sumColumns) {
+        const int column = columnIndex(c);
+        double sum = 0;
+        if (m_total > 0 && column >= 0)
+            for (int r = 0; r < it->second.rowCount(); ++r)
+                sum += it->second.value(r, column).asFloat();
+        m_sums.insert(c.toLower(), sum);
+    }
+    return true;
 }
 
 int RowCache::rowCount()
@@ -131,6 +242,8 @@ void RowCache::setOrder(int column, bool ascending)
     m_orderColumn = column;
     m_ascending = ascending;
     m_chunks.clear();
+    m_keys.clear();
+    m_keysRead = false;
     if (m_total < 0)
         m_highestRead = 0;
 }

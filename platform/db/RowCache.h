@@ -32,6 +32,13 @@ public:
     // Runs count(*) and the sums of the given columns in one statement (once per
     // order; sums do not depend on it). Throws DbError.
     void readTotals(const QStringList &sumColumns = {});
+    // The same count and sums as one native statement with its parameters, for running
+    // on another connection (ReadWorker); takeTotals stores its one-row result.
+    std::pair<QString, QVariantList> totalsStatement(const QStringList &sumColumns) const;
+    void takeTotals(const Result &totals, const QStringList &sumColumns);
+    // A list whose rows all came with its first chunk: the sums from those rows, without
+    // asking the database. False (nothing changed) when the list is longer.
+    bool sumHeldRows(const QStringList &sumColumns);
     int rowCount();                                // reads the totals when not known
     double sum(const QString &column) const;       // 0 until readTotals named it
 
@@ -43,6 +50,10 @@ public:
     // Sorts by a column in the database: the statement runs again as
     // "select * from (statement) order by column"; column -1 gives the statement's order.
     void setOrder(int column, bool ascending);
+    // A column whose values tell the rows apart (a table's ID). Sorting by another column
+    // then reads, in one pass, only the keys in the sorted order (the sort evaluates just
+    // that column, never the whole row), and each chunk reads its rows by key.
+    void setKeyColumn(const QString &name);
     int orderColumn() const { return m_orderColumn; }
     bool ascending() const { return m_ascending; }
 
@@ -57,6 +68,9 @@ public:
 
 private:
     QString orderedSql() const;
+    bool keyed() const { return m_keyColumn >= 0 && m_orderColumn >= 0 && m_orderColumn < m_columns.size(); }
+    void readKeys();
+    Result chunkByKeys(int index);
     const Result &chunk(int index);
     void evictFarFrom(int index);
 
@@ -66,6 +80,9 @@ private:
     QStringList m_columns;
     QVector<bool> m_yesNo;
     int m_orderColumn = -1;
+    int m_keyColumn = -1;
+    QVector<QVariant> m_keys;   // in the sorted order, while keyed()
+    bool m_keysRead = false;
     bool m_ascending = true;
     std::map<int, Result> m_chunks;   // by chunk index; references stay valid until evicted
     int m_total = -1;

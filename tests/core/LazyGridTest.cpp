@@ -7,8 +7,14 @@
 #include "core/DBGridEh.h"
 #include "platform/db/RowCache.h"
 
+#include "core/ReadProgress.h"
+#include "platform/db/ReadWorker.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +169,203 @@ TEST_P(LazyGrid, AFailingStatementLeavesTheGridEmpty)
     EXPECT_EQ(grid->Cache(), nullptr);
 }
 
+// The count and the footer sums run on the worker's connection: the window keeps answering
+// while a slow count runs, and a newer statement cancels the older count.
+class GridOffThread : public KelvoTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override
+    {
+        m_backend = GetParam();
+        KelvoTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        EnsureApplication();
+        // A table of the database itself (the worker's connection does not see temporary ones).
+        if (db().dialect() == db::Dialect::Postgres)
+            db().execScript(QStringLiteral(R"(
+CREATE TABLE T_Many (N bigint PRIMARY KEY, CostMoney float8);
+INSERT INTO T_Many SELECT n, n % 100 / 4.0 FROM generate_series(1, 100000) n;
+)"));
+        else
+            db().execScript(QStringLiteral(R"(
+CREATE TABLE T_Many (N INTEGER PRIMARY KEY, CostMoney REAL);
+WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100000)
+INSERT INTO T_Many SELECT n, n % 100 / 4.0 FROM s;
+)"));
+        grid = std::make_unique<DBGridEh>();
+        grid->resize(480, 300);
+        grid->SetColumns({{"N", "序号", 80, {}, GridColumn::Count},
+                          {"CostMoney", "消费金额", 90, "0.00", GridColumn::Sum}});
+        grid->show();
+    }
+
+    void TearDown() override
+    {
+        grid.reset();
+        KelvoTest::TearDown();
+    }
+
+    // Turns the event loop until the grid's count arrived or the time is up.
+    bool WaitForTotals(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (grid->TotalsPending() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !grid->TotalsPending();
+    }
+
+    std::unique_ptr<DBGridEh> grid;
+};
+
+TEST_P(GridOffThread, ASlowCountLeavesTheWindowAnsweringAndANewerFilterCancelsIt)
+{
+    // Counting 100,000 x 20,000 pairs takes far longer than this test waits.
+    QElapsedTimer opening;
+    opening.start();
+    ASSERT_TRUE(grid->OpenQuery(QStringLiteral("select a.N, a.CostMoney from T_Many a, T_Many b where b.N<=?"), {20000}));
+    EXPECT_LT(opening.elapsed(), 2000);   // the first rows, not the count
+    EXPECT_TRUE(grid->HasRows());
+    EXPECT_TRUE(grid->TotalsPending());
+    EXPECT_EQ(grid->Cache()->knownRowCount(), db::RowCache::kChunkRows);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->findChild<QWidget *>(QStringLiteral("GridFooter"))->isVisible(), true);
+
+    // Event-loop round trips while the count runs: each comes back at once.
+    qint64 longest = 0;
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 1000) {
+        QElapsedTimer trip;
+        trip.start();
+        bool back = false;
+        QTimer::singleShot(0, grid.get(), [&back] { back = true; });
+        while (!back)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, trip.elapsed());
+        QThread::msleep(10);
+    }
+    EXPECT_LT(longest, 100);
+    EXPECT_TRUE(grid->TotalsPending());   // still counting
+
+    // A newer filter: the old count is stopped, the new one arrives.
+    ASSERT_TRUE(grid->OpenQuery(QStringLiteral("select a.N, a.CostMoney from T_Many a where a.N<=?"), {30000}));
+    ASSERT_TRUE(WaitForTotals(20000));
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("共 30000 条"));
+    const db::Result sums = db().query(QStringLiteral("select sum(CostMoney) from T_Many where N<=30000"));
+    EXPECT_EQ(grid->FooterText(1), FormatFieldText(sums.value(0, 0), QStringLiteral("0.00")));
+    EXPECT_EQ(grid->RowCount(), 30000);
+}
+
+TEST_P(GridOffThread, CancelStopsARunningReadAndAWriteCommitsBesideIt)
+{
+    db::ReadWorker &worker = db().reader();
+    std::atomic<bool> started{false};
+    QObject context;
+    bool delivered = false;
+    // A read that runs for minutes unless stopped.
+    const db::ReadTicket slow = worker.post<qint64>(
+        &context,
+        [&started](db::Database &d) {
+            started = true;
+            return d.query(QStringLiteral("select count(*) from T_Many a, T_Many b, T_Many c")).value(0, 0).asInt();
+        },
+        [&delivered](qint64) { delivered = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!started && t.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_TRUE(started);
+    QThread::msleep(200);
+    EXPECT_EQ(slow->state(), db::ReadJob::State::Running);
+
+    // A sale's commit on the window's connection is not held up by the running read (on
+    // the file the read gives way and starts again after the commit).
+    t.restart();
+    {
+        db::Transaction tx(db());
+        db().exec(QStringLiteral("update T_Many set CostMoney=CostMoney+1 where N=?"), {7});
+        tx.commit();
+    }
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(slow->state(), db::ReadJob::State::Running);
+
+    t.restart();
+    worker.cancel(slow);
+    while (slow->state() == db::ReadJob::State::Running && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(slow->state(), db::ReadJob::State::Cancelled);
+    EXPECT_LT(t.elapsed(), 5000);
+
+    // The worker goes on with the next job, and sees the committed write.
+    double money = -1;
+    worker.post<double>(
+        &context, [](db::Database &d) { return d.query(QStringLiteral("select CostMoney from T_Many where N=7")).value(0, 0).asFloat(); },
+        [&money](double v) { money = v; });
+    t.restart();
+    while (money < 0 && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_DOUBLE_EQ(money, 7 % 100 / 4.0 + 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(delivered);   // a cancelled job's outcome is never delivered
+}
+
+TEST_P(GridOffThread, AFailingCountIsReportedAndAPrivateTableIsCountedOnTheWindowsConnection)
+{
+    QObject context;
+    QString error;
+    db().reader().post<int>(
+        &context, [](db::Database &d) { return int(d.query(QStringLiteral("select Nope from T_Many")).rowCount()); },
+        [](int) {}, [&error](const QString &text) { error = text; });
+    QElapsedTimer t;
+    t.start();
+    while (error.isEmpty() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(error.isEmpty());
+
+    // A temporary table lives on the window's connection only.
+    db().execScript(QStringLiteral("CREATE TEMP TABLE T_Mine (N integer, CostMoney float)"));
+    for (int i = 1; i <= 450; ++i)
+        db().exec(QStringLiteral("insert into T_Mine (N, CostMoney) values (?, ?)"), {i, 0.5});
+    ASSERT_TRUE(grid->OpenQuery(QStringLiteral("select N, CostMoney from T_Mine")));
+    ASSERT_TRUE(WaitForTotals(10000));
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("共 450 条"));
+    EXPECT_EQ(grid->FooterText(1), QStringLiteral("225.00"));
+}
+
+TEST_P(GridOffThread, AReportReadShowsProgressAndStopsOnCancel)
+{
+    QWidget window;
+    window.show();
+    // A quick read returns its rows without a dialog.
+    const std::optional<qint64> n = ReadProgress::Run<qint64>(&window, QStringLiteral("正在查询，请稍候..."), [](db::Database &d) {
+        return d.query(QStringLiteral("select count(*) from T_Many where N<=?"), {500}).value(0, 0).asInt();
+    });
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(*n, 500);
+
+    // A read of minutes: "取消" on the dialog ends the wait at once and stops the statement.
+    ReadProgress::SetCancelForTests(true);
+    const int before = db().reader().finishedJobs();
+    QElapsedTimer t;
+    t.start();
+    const std::optional<qint64> none = ReadProgress::Run<qint64>(&window, QStringLiteral("正在查询，请稍候..."), [](db::Database &d) {
+        return d.query(QStringLiteral("select count(*) from T_Many a, T_Many b, T_Many c")).value(0, 0).asInt();
+    });
+    ReadProgress::SetCancelForTests(false);
+    EXPECT_FALSE(none.has_value());
+    EXPECT_LT(t.elapsed(), 5000);
+    while (db().reader().finishedJobs() == before && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GT(db().reader().finishedJobs(), before);   // the worker is free again
+
+    // A failing statement says why.
+    EXPECT_THROW(ReadProgress::Run<int>(&window, QStringLiteral("正在查询，请稍候..."),
+                                        [](db::Database &d) { return d.query(QStringLiteral("select Nope from T_Many")).rowCount(); }),
+                 db::DbError);
+}
+
 } // namespace
 
+INSTANTIATE_TEST_SUITE_P(Backends, GridOffThread, ::testing::Values(Backend::File, Backend::Server), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, LazyGrid, ::testing::Values(Backend::File, Backend::Server), BackendName);

@@ -104,6 +104,42 @@ TEST_F(RowCacheTest, SortsInTheDatabaseAndChunksAgreeOnTies)
     EXPECT_EQ(cache.value(0, 0).asInt(), 1);
 }
 
+TEST_F(RowCacheTest, SortingByKeysGivesTheSameRowsAsTheFullSort)
+{
+    // A computed column (Parity) and a stored one with many ties (Tag), both ways: the rows
+    // read through the sorted keys equal the rows of the sorted statement, chunk edges included.
+    const struct {
+        int column;
+        bool ascending;
+    } cases[] = {{3, true}, {3, false}, {2, true}, {2, false}, {1, false}};
+    for (const auto &c : cases) {
+        db::RowCache full(db, kBig), keyed(db, kBig);
+        keyed.setKeyColumn(QStringLiteral("n"));   // letter case ignored
+        full.setOrder(c.column, c.ascending);
+        keyed.setOrder(c.column, c.ascending);
+        EXPECT_EQ(keyed.value(0, 0).asInt(), full.value(0, 0).asInt()) << c.column;
+        EXPECT_TRUE(keyed.isCountKnown());   // the keys are all the rows
+        EXPECT_EQ(keyed.rowCount(), 100000);
+        for (int row : {1, 199, 200, 201, 50001, 99999})
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(keyed.value(row, col).raw(), full.value(row, col).raw())
+                    << "column " << c.column << " row " << row << " col " << col;
+        EXPECT_TRUE(keyed.value(100000, 0).isNull());
+        EXPECT_LE(keyed.cachedRows(), db::RowCache::kMaxChunks * db::RowCache::kChunkRows);
+    }
+
+    // A row deleted after the keys were read is left out; the others keep their places.
+    db::RowCache keyed(db, kBig);
+    keyed.setKeyColumn(QStringLiteral("N"));
+    keyed.setOrder(1, false);   // Money descending: N 100000, 99999, ...
+    EXPECT_EQ(keyed.value(0, 0).asInt(), 100000);   // the keys and the first chunk
+    db.exec(QStringLiteral("delete from T_Big where N=?"), {99750});   // row 250, in the second chunk
+    EXPECT_EQ(keyed.value(249, 0).asInt(), 99751);
+    EXPECT_EQ(keyed.value(250, 0).asInt(), 99749);
+    keyed.setOrder(-1, true);   // the statement's order again
+    EXPECT_EQ(keyed.value(0, 0).asInt(), 1);
+}
+
 TEST_F(RowCacheTest, FindsRowsWithoutKeepingThem)
 {
     db::RowCache cache(db, kBig);

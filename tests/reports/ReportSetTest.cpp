@@ -5,6 +5,7 @@
 
 #include "core/DBGridEh.h"
 #include "core/ScreenRegistry.h"
+#include "platform/db/RowCache.h"
 #include "platform/report/PreviewWindow.h"
 #include "reports/Register.h"
 #include "reports/ReportFields.h"
@@ -193,7 +194,7 @@ TEST_F(ReportSetTest, ChosenColumnGoesBetweenTheTwoItSortsBetween)
     d->DBGridEh3->SetCurrentRow(row);
     Find<QPushButton>(d.get(), QStringLiteral("RzBit_GoRight"))->click();
     EXPECT_EQ(SelectedNames(d.get()), (QStringList{"会员卡号", "会员姓名", "性别"}));
-    EXPECT_EQ(d->DBGridEh1->Result().columns(), (QStringList{"会员卡号", "会员姓名", "性别"}));
+    EXPECT_EQ(d->DBGridEh1->Cache()->columns(), (QStringList{"会员卡号", "会员姓名", "性别"}));
     EXPECT_EQ(AvailableRowOf(d.get(), 2), -1);
     EXPECT_EQ(Scalar(QStringLiteral("select ifPrint from T_PrintSet where ID=2")), QStringLiteral("1"));
 
@@ -203,7 +204,7 @@ TEST_F(ReportSetTest, ChosenColumnGoesBetweenTheTwoItSortsBetween)
         Find<QPushButton>(d.get(), QStringLiteral("RzBit_GoLeft"))->click();
     }
     EXPECT_TRUE(SelectedNames(d.get()).isEmpty());
-    EXPECT_EQ(d->DBGridEh1->Result().columns(), QStringList{QStringLiteral("无打印项目")});
+    EXPECT_EQ(d->DBGridEh1->Cache()->columns(), QStringList{QStringLiteral("无打印项目")});
     EXPECT_EQ(d->DBGridEh1->View()->columnWidth(0), 500);
     // With both lists empty the buttons do nothing.
     Choose(QStringLiteral("T_MemberInfo"), {});
