@@ -483,6 +483,8 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     m_rows->StopSortingInMemory();
     if (!m_keyField.isEmpty())
         m_cache->setKeyColumn(m_keyField);
+    for (auto it = m_sortFields.cbegin(); it != m_sortFields.cend(); ++it)
+        m_cache->setSortColumn(it.key(), it.value());
     if (sortColumn >= 0 && sortColumn < m_columns.size())
         m_cache->setOrder(m_cache->columnIndex(m_columns[sortColumn].field), sortOrder == Qt::AscendingOrder);
     m_model->setRowCache(m_cache);

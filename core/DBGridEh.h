@@ -60,6 +60,9 @@ public:
     // A field that tells the rows of the lists opened later apart (a table's ID): a title
     // click then sorts only that field and the clicked one (see db::RowCache::setKeyColumn).
     void SetKeyField(const QString &field) { m_keyField = field; }
+    // A title click on `field` sorts by `byField`, a stored column in the same order
+    // (see db::RowCache::setSortColumn).
+    void SetSortField(const QString &field, const QString &byField) { m_sortFields.insert(field, byField); }
     void SetResult(db::Result result);   // keeps the current row index where it can
     const db::Result &Result() const;    // empty while a query is open lazily
     db::RowCache *Cache() const;         // the open query's rows; nullptr for SetResult
@@ -137,6 +140,7 @@ private:
     mutable std::shared_ptr<db::ReadJob> m_totalsJob;   // the count running on the worker
     bool m_opening = false;
     QString m_keyField;
+    QHash<QString, QString> m_sortFields;
     QList<GridColumn> m_setColumns;          // as given to SetColumns
     QList<GridColumn> m_columns;             // as shown
     GridFooter *m_footer = nullptr;

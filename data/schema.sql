@@ -52,6 +52,7 @@ CREATE INDEX IX_MemberInfo_Spell ON T_MemberInfo (Spell);
 CREATE INDEX IX_MemberInfo_IDCard ON T_MemberInfo (IDCard);
 CREATE INDEX IX_MemberInfo_CardLevel ON T_MemberInfo (CardLevel);
 CREATE INDEX IX_MemberInfo_AddDate ON T_MemberInfo (AddDate);
+CREATE INDEX IX_MemberInfo_HisSumMoney ON T_MemberInfo (HisSumMoney);
 -- The birthday reminders look members up by date ranges of their birthday.
 CREATE INDEX IX_MemberInfo_birthday ON T_MemberInfo (birthday);
 
@@ -78,6 +79,8 @@ END;
 CREATE TRIGGER TR_MemberInfo_Search_Delete AFTER DELETE ON T_MemberInfo BEGIN
     DELETE FROM T_MemberSearch WHERE ID = old.ID;
 END;
+-- The member list sorted by balance reads this index, not the whole wide table.
+CREATE INDEX IX_MemberInfo_Balance ON T_MemberInfo ((CASE WHEN (CurMoney IS NULL) THEN 0 ELSE CurMoney END));
 -- }
 -- server only {
 --   CREATE FUNCTION kelvo_member_search() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -375,4 +378,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 6;
+PRAGMA user_version = 7;

@@ -41,7 +41,8 @@ const char *kListSql =
     "CDBL(iif(isnull(memberScore),0,memberScore)) as memberScore1,ID,CurState,CheapMode, "
     "IIF(isnull(SumScore),0,SumScore) as SumScore1,"
     "CDBL(iif(memberKind=3,HisSumMoney,format(HisSumMoney,'0.00'))) as hisSumMoney1,"
-    "CDBL(IIF(memberKind=3,IIF(isnull(CurMoney),0,curMoney),format(IIF(isnull(CurMoney),0,curMoney),'0.00'))) as curMoney1  "
+    "CDBL(IIF(memberKind=3,IIF(isnull(CurMoney),0,curMoney),format(IIF(isnull(CurMoney),0,curMoney),'0.00'))) as curMoney1, "
+    "IIF(isnull(CurMoney),0,CurMoney) as curMoneyOrder "
     "from T_MemberInfo a where 1=1 ";
 
 // The balance and cumulative-consumption columns hold money or, on a count card, uses.
@@ -123,6 +124,9 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
     });
     DBGridEh1->SetFooterCaption(QStringLiteral("合计"), QStringLiteral("CodeID"));
     DBGridEh1->SetKeyField(QStringLiteral("ID"));   // sorting 100,000 members by a computed column
+    // The shown money columns are the stored ones rounded to the cent: the same order.
+    DBGridEh1->SetSortField(QStringLiteral("curMoney1"), QStringLiteral("curMoneyOrder"));
+    DBGridEh1->SetSortField(QStringLiteral("hisSumMoney1"), QStringLiteral("hisSumMoney"));
     DBGridEh1->View()->setItemDelegateForColumn(9, new MoneyOrUsesDelegate(this, QStringLiteral("hisSumMoney1"), this));
     DBGridEh1->View()->setItemDelegateForColumn(10, new MoneyOrUsesDelegate(this, QStringLiteral("curMoney1"), this));
     DBGridEh1->SetRowColour([](const db::Result &r, int row) {

@@ -190,6 +190,18 @@ void KeepTheSearchKey(db::Database &d)
     }
 }
 
+// The member list sorts its money columns through indexes instead of reading every
+// member's whole row: the balance as the list shows it (no balance is 0), and the
+// cumulative consumption. The balance's index is the translated list expression, which
+// SQLite matches; a server sorts the narrow keys in memory.
+void IndexTheSortedMoney(db::Database &d)
+{
+    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_HisSumMoney ON T_MemberInfo (HisSumMoney);"));
+    if (d.dialect() != db::Dialect::Postgres)
+        d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberInfo_Balance ON T_MemberInfo "
+                                    "((CASE WHEN (CurMoney IS NULL) THEN 0 ELSE CurMoney END));"));
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -203,6 +215,7 @@ constexpr Step kSteps[] = {
     {4, KeyTheOperations},
     {5, HashThePasswords},
     {6, KeepTheSearchKey},
+    {7, IndexTheSortedMoney},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 

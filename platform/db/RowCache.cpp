@@ -41,8 +41,7 @@ QString RowCache::orderedSql() const
     if (m_orderColumn < 0 || m_orderColumn >= m_columns.size())
         return sql;
     // The other columns (or the key alone) break ties, so that chunks read apart agree on one order.
-    sql += QStringLiteral(" ORDER BY %1 %2").arg(quotedName(m_columns[m_orderColumn], m_db.dialect()),
-                                                 m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    sql += QStringLiteral(" ORDER BY %1").arg(orderTerm());
     if (m_keyColumn >= 0) {
         if (m_keyColumn != m_orderColumn)
             sql += QStringLiteral(",%1").arg(m_keyColumn + 1);
@@ -52,6 +51,19 @@ QString RowCache::orderedSql() const
         if (c != m_orderColumn)
             sql += QStringLiteral(",%1").arg(c + 1);
     return sql;
+}
+
+QString RowCache::orderTerm() const
+{
+    const int by = m_sortColumns.value(m_orderColumn, m_orderColumn);
+    return quotedName(m_columns[by], m_db.dialect()) + (m_ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+void RowCache::setSortColumn(const QString &shown, const QString &by)
+{
+    const int from = columnIndex(shown), to = columnIndex(by);
+    if (from >= 0 && to >= 0)
+        m_sortColumns.insert(from, to);
 }
 
 void RowCache::setKeyColumn(const QString &name)
@@ -65,9 +77,7 @@ void RowCache::readKeys()
 {
     m_keys.clear();
     const QString key = quotedName(m_columns[m_keyColumn], m_db.dialect());
-    QString sql = QStringLiteral("SELECT %1 FROM (%2) AS listed ORDER BY %3 %4")
-                      .arg(key, m_sql, quotedName(m_columns[m_orderColumn], m_db.dialect()),
-                           m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    QString sql = QStringLiteral("SELECT %1 FROM (%2) AS listed ORDER BY %3").arg(key, m_sql, orderTerm());
     if (m_keyColumn != m_orderColumn)
         sql += QStringLiteral(",%1").arg(key);
     m_db.queryNative(sql, m_params, [this](const QVector<QVariant> &v) {

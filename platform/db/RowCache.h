@@ -54,6 +54,9 @@ public:
     // then reads, in one pass, only the keys in the sorted order (the sort evaluates just
     // that column, never the whole row), and each chunk reads its rows by key.
     void setKeyColumn(const QString &name);
+    // Sorting by the shown column `shown` orders by the column `by` instead: a stored
+    // value in the same order as a computed one, so the sort need not compute it per row.
+    void setSortColumn(const QString &shown, const QString &by);
     int orderColumn() const { return m_orderColumn; }
     bool ascending() const { return m_ascending; }
 
@@ -68,6 +71,7 @@ public:
 
 private:
     QString orderedSql() const;
+    QString orderTerm() const;   // the ORDER BY column of the present order
     bool keyed() const { return m_keyColumn >= 0 && m_orderColumn >= 0 && m_orderColumn < m_columns.size(); }
     void readKeys();
     Result chunkByKeys(int index);
@@ -81,6 +85,7 @@ private:
     QVector<bool> m_yesNo;
     int m_orderColumn = -1;
     int m_keyColumn = -1;
+    QHash<int, int> m_sortColumns;   // shown column -> the column its sort reads
     QVector<QVariant> m_keys;   // in the sorted order, while keyed()
     bool m_keysRead = false;
     bool m_ascending = true;

@@ -325,3 +325,34 @@ TEST_F(HYManageTest, AHashedCardPasswordOpensThePrompt)
     s->RzBit_RepLoss->click();
     EXPECT_EQ(Number("select CurState from T_MemberInfo where CodeID='1001'"), 3);
 }
+
+TEST_F(HYManageTest, TitleClicksOnTheMoneyColumnsSortByTheShownValues)
+{
+    // Stored-value, discount and count cards mixed, an empty balance among them: the sort
+    // reads the stored columns, and the shown values come out in order both ways.
+    const struct { const char *card; int kind; double money, sum; } members[] = {
+        {"1001", 2, 4142.09, 131384.9}, {"1002", 1, 0, 4142.09}, {"1003", 3, 20, 7},
+        {"1004", 2, 19.99, 0},          {"1005", 3, 3, 250},     {"1006", 2, 20.01, 12.5}};
+    for (const auto &m : members) {
+        AddMember({.card = m.card, .kind = m.kind, .style = m.kind == 3 ? "04" : "02", .money = m.money});
+        db().exec("update T_MemberInfo set HisSumMoney=? where CodeID=?", {m.sum, m.card});
+    }
+    db().exec("update T_MemberInfo set CurMoney=null where CodeID='1002'");
+    auto s = Screen();
+    QTableView *view = s->DBGridEh1->View();
+    for (int column : {9, 10}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            view->sortByColumn(column, order);
+            const QString field = column == 9 ? "hisSumMoney1" : "curMoney1";
+            QList<double> shown;
+            for (int row = 0; row < s->DBGridEh1->RowCount(); ++row)
+                shown << s->DBGridEh1->Value(row, field).asFloat();
+            QList<double> sorted = shown;
+            std::sort(sorted.begin(), sorted.end());
+            if (order == Qt::DescendingOrder)
+                std::reverse(sorted.begin(), sorted.end());
+            EXPECT_EQ(shown, sorted) << field.toStdString() << " " << int(order);
+            EXPECT_EQ(shown.size(), 7);   // and the no-card customer
+        }
+    }
+}
