@@ -91,6 +91,9 @@ void unsyncedScratch(sqlite3 *h)
 {
     execSqlite(h, "PRAGMA journal_mode=OFF");
     execSqlite(h, "PRAGMA synchronous=OFF");
+    // Pages written once need no cache beyond what batches the writes: memory stays flat
+    // however large the file.
+    execSqlite(h, "PRAGMA cache_size=-4096");
 }
 
 // "ok" or the problems found, one a line. `pragma` is integrity_check or quick_check.
@@ -347,6 +350,7 @@ MaintenanceResult completeBackup(ScratchFile &pages, const QString &target, cons
     {
         Database copy;
         copy.open(pages.path(), password);
+        execSqlite(copy.handle(), "PRAGMA cache_size=-16384");   // read once: flat memory
         compact = worthCompacting(copy.handle());
         if (!compact) {
             const QString state = integrity(copy.handle(), "PRAGMA quick_check", progress, low);
