@@ -270,7 +270,7 @@ namespace {
 
 // Pages per step of a backup through the program's own connection: a few milliseconds of
 // copying, the longest the connection's other users wait for it.
-constexpr int kLiveStepPages = 1024;
+constexpr int kLiveStepPages = 256;
 // How long that backup waits for a transaction of the connection before it goes on
 // through a connection of its own instead.
 constexpr int kLiveBusyLimitMs = 1000;
