@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 #include "core/DM.h"
-#include "platform/db/Maintenance.h"
+#include "platform/db/LiveBackup.h"
 
 #include "BuildConfig.h"
 
@@ -48,19 +48,61 @@ struct ProgressWatch {
         return;                                                             \
     }
 
+// MB of the source file backed up per second of wall time.
+void ReportSpeed(benchmark::State &state, const ShopCopy &copy, const char *backup)
+{
+    const double mb = double(QFileInfo(copy.file()).size()) / 1e6;
+    state.counters["source_MB"] = mb;
+    state.counters["backup_MB"] = double(QFileInfo(copy.path(backup)).size()) / 1e6;
+    state.counters["MB_per_s"] = benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Arg 0: through the program's open connection (the way the program backs up); arg 1:
+// through a connection of its own (kelvo-admin backup).
 void Maintenance_Backup(benchmark::State &state)
 {
     ShopCopy copy;
     REQUIRE_COPY(state, copy);
     ProgressWatch watch;
+    db::Database live;
+    if (state.range(0) == 0)
+        live.open(copy.file(), kPassword);
     for (auto _ : state) {
-        const db::MaintenanceResult r = db::BackupFile(copy.file(), copy.path("backup.dat"), kPassword, watch.callback());
+        const db::MaintenanceResult r = state.range(0) == 0
+                                            ? db::BackupFile(live, copy.path("backup.dat"), kPassword, watch.callback())
+                                            : db::BackupFile(copy.file(), copy.path("backup.dat"), kPassword, watch.callback());
         if (!r.ok)
             state.SkipWithError(r.error.toUtf8().constData());
     }
     watch.report(state);
-    state.counters["source_MB"] = double(QFileInfo(copy.file()).size()) / 1e6;
-    state.counters["backup_MB"] = double(QFileInfo(copy.path("backup.dat")).size()) / 1e6;
+    ReportSpeed(state, copy, "backup.dat");
+}
+
+// The way backups were taken before: a page copy, then a compacted copy of it.
+void Maintenance_BackupPagesThenCompacted(benchmark::State &state)
+{
+    ShopCopy copy;
+    REQUIRE_COPY(state, copy);
+    for (auto _ : state) {
+        const bool ok = db::BackupFile(copy.file(), copy.path("backup.dat"), kPassword).ok
+                        && db::CompactFile(copy.path("backup.dat"), kPassword).ok;
+        if (!ok)
+            state.SkipWithError("backup failed");
+    }
+    ReportSpeed(state, copy, "backup.dat");
+}
+
+// The disk's own speed: a plain copy of the file.
+void Maintenance_FileCopy(benchmark::State &state)
+{
+    ShopCopy copy;
+    REQUIRE_COPY(state, copy);
+    for (auto _ : state) {
+        QFile::remove(copy.path("plain.dat"));
+        if (!QFile::copy(copy.file(), copy.path("plain.dat")))
+            state.SkipWithError("copy failed");
+    }
+    ReportSpeed(state, copy, "plain.dat");
 }
 
 void Maintenance_Compact(benchmark::State &state)
@@ -100,8 +142,10 @@ void Maintenance_ExitCompaction(benchmark::State &state)
     state.counters["compacted"] = compacted ? 1 : 0;
 }
 
-// The counter books a small transaction every 2 s while the automatic backup runs on a
-// connection of its own; reports the slowest booking and whether the backup finished.
+// The counter books a small transaction every `range(1)` ms (for a minute at most) while the automatic backup
+// runs beside it, arg 0 through the counter's own connection (as the program does), arg 1
+// through a connection of its own (which starts over after each booking); reports the
+// slowest booking, whether the backup finished and how often its progress fell back.
 void Maintenance_CounterDuringBackup(benchmark::State &state)
 {
     ShopCopy copy;
@@ -111,17 +155,29 @@ void Maintenance_CounterDuringBackup(benchmark::State &state)
     qint64 slowest = 0;
     int bookings = 0;
     bool backedUp = false;
+    std::atomic<int> restarts{0};
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread backup([&] {
-            backedUp = db::BackupFile(copy.file(), copy.path("auto.dat"), kPassword).ok;
+            int last = 0;
+            const db::Progress progress = [&](int p) {
+                if (p < last)
+                    ++restarts;
+                last = p;
+            };
+            backedUp = (state.range(0) == 0 ? db::BackupFile(counter, copy.path("auto.dat"), kPassword, progress)
+                                            : db::BackupFile(copy.file(), copy.path("auto.dat"), kPassword, progress))
+                           .ok;
             done = true;
         });
-        QElapsedTimer since;
+        QElapsedTimer since, selling;
         since.start();
+        selling.start();
+        // The counter sells for the first minute, so that a backup that starts over after
+        // every sale still ends.
         while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (since.elapsed() < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (since.elapsed() < state.range(1) || selling.elapsed() > 60000)
                 continue;
             since.restart();
             QElapsedTimer t;
@@ -137,11 +193,15 @@ void Maintenance_CounterDuringBackup(benchmark::State &state)
     state.counters["bookings"] = bookings;
     state.counters["slowest_booking_ms"] = double(slowest);
     state.counters["backup_ok"] = backedUp ? 1 : 0;
+    state.counters["restarts"] = restarts.load();
+    ReportSpeed(state, copy, "auto.dat");
 }
 
 } // namespace
 
-BENCHMARK(Maintenance_Backup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Maintenance_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Maintenance_BackupPagesThenCompacted)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Maintenance_FileCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Maintenance_Compact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Maintenance_ExitCompaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Maintenance_CounterDuringBackup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Maintenance_CounterDuringBackup)->Args({0, 500})->Args({1, 2000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -87,7 +87,9 @@ void Report_ExcelAllRows(benchmark::State &state)
 }
 BENCHMARK(Report_ExcelAllRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void Report_PdfAllPages(benchmark::State &state)
+// The PDF of the 100,000-member report. Arg 0: the report's own writer (ExportPdf);
+// arg 1: Qt's writer (ExportPdfThroughQt), the way it was written before.
+void Pdf_MemberReport(benchmark::State &state)
 {
     REQUIRE_LARGE_SHOP(state);
     EnsureGui();
@@ -95,21 +97,24 @@ void Report_PdfAllPages(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         auto r = MemberReport(*shop);
-        if (!report::ExportPdf(*r, file))
+        const bool ok = state.range(0) == 0 ? report::ExportPdf(*r, file) : report::ExportPdfThroughQt(*r, file);
+        if (!ok)
             state.SkipWithError("PDF export failed");
         pages = r->pageCount();
     }
     state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["file_MB"] = QFile(file).size() / 1048576.0;
     state.counters["peak_MB"] = PeakRssMb();
     QFile::remove(file);
 }
-BENCHMARK(Report_PdfAllPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Pdf_MemberReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 namespace {
 
-// Drawing alone, without the database: 10,000 rows of ten cells to PDF.
+// Drawing alone, without the database: 10,000 rows of ten cells to PDF; arg as above.
 void Report_PdfDrawing(benchmark::State &state)
 {
     EnsureGui();
@@ -133,10 +138,11 @@ void Report_PdfDrawing(benchmark::State &state)
     r.prepare();
     const QString file = QDir::temp().filePath(QStringLiteral("kelvo-bench-drawing.pdf"));
     for (auto _ : state)
-        report::ExportPdf(r, file);
+        state.range(0) == 0 ? report::ExportPdf(r, file) : report::ExportPdfThroughQt(r, file);
     state.counters["pages"] = r.pageCount();
+    state.counters["pages_per_s"] = benchmark::Counter(double(r.pageCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
     QFile::remove(file);
 }
-BENCHMARK(Report_PdfDrawing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Report_PdfDrawing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "DM.h"
 #include "Pictures.h"
+#include "platform/db/LiveBackup.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -317,5 +318,5 @@ bool BackupDatabase(const QString &target, const db::Progress &progress)
 {
     if (!frm_DM || frm_DM->OnServer())
         return false;
-    return db::BackupFile(frm_DM->DatabaseFile(), target, DatabasePassword(), progress).ok;
+    return db::BackupFile(frm_DM->Db(), target, DatabasePassword(), progress).ok;
 }

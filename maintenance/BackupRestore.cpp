@@ -1,5 +1,6 @@
 #include "BackupRestore.h"
 #include "core/DM.h"
+#include "platform/db/LiveBackup.h"
 #include "schema/Schema.h"
 
 #include <QDir>
@@ -39,8 +40,8 @@ db::MaintenanceResult MakeBackup(Tfrm_DM &dm, const QString &folder, const QDate
         || (!QFileInfo(dir).isDir()
             && !QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         return {false, QStringLiteral("无法创建备份文件夹：") + dir};
-    return db::BackupFile(dm.DatabaseFile(), dir + QLatin1Char('/') + BackupFileName(moment), DatabasePassword(),
-                          progress);
+    // Through the open connection: the counter's sales meanwhile go into the copy too.
+    return db::BackupFile(dm.Db(), dir + QLatin1Char('/') + BackupFileName(moment), DatabasePassword(), progress);
 }
 
 db::MaintenanceResult RestoreBackup(Tfrm_DM &dm, const QString &source, const QDateTime &moment,

@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6opengl
   libgtest-dev libgmock-dev libbenchmark-dev libsqlcipher-dev sqlcipher sqlite3 cups cups-client libcups2-dev
   libxlsxwriter-dev libjpeg62-turbo-dev xlsx2csv poppler-utils xvfb xauth imagemagick fonts-noto-cjk
   fonts-droid-fallback qt6-translations-l10n
-  postgresql libpq-dev ccache libzip-dev libsodium-dev)
+  postgresql libpq-dev ccache libzip-dev libsodium-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,7 @@
 #include <utility>
 #include "JetSql.h"
 #include "PgSession.h"
+#include "LiveBackup.h"
 #include "ReadWorker.h"
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -313,6 +316,72 @@ ReadWorker &Database::reader()
     return *m_reader;
 }
 
+namespace {
+
+// Handles lent out, by connection: close() takes them back before the handle goes.
+std::mutex loansMutex;
+std::vector<std::pair<sqlite3 *, std::weak_ptr<HandleLoan>>> loans;
+
+void recallLoans(sqlite3 *handle)
+{
+    std::vector<std::shared_ptr<HandleLoan>> mine;
+    {
+        std::lock_guard<std::mutex> guard(loansMutex);
+        for (auto it = loans.begin(); it != loans.end();) {
+            if (it->first == handle) {
+                if (std::shared_ptr<HandleLoan> loan = it->second.lock())
+                    mine.push_back(std::move(loan));
+                it = loans.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const std::shared_ptr<HandleLoan> &loan : mine)
+        loan->recall();
+}
+
+} // namespace
+
+std::shared_ptr<HandleLoan> LendHandle(Database &db)
+{
+    sqlite3 *handle = db.handle();
+    // Without the connection's own mutex two threads on it would corrupt it.
+    if (!handle || !sqlite3_db_mutex(handle))
+        return nullptr;
+    auto loan = std::make_shared<HandleLoan>(handle);
+    std::lock_guard<std::mutex> guard(loansMutex);
+    std::erase_if(loans, [](const auto &l) { return l.second.expired(); });
+    loans.emplace_back(handle, loan);
+    return loan;
+}
+
+bool HandleLoan::use(const std::function<void(sqlite3 *)> &work)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_recalled)
+        return false;
+    work(m_handle);
+    return true;
+}
+
+void HandleLoan::onRecall(std::function<void(sqlite3 *)> work)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_onRecall = std::move(work);
+}
+
+void HandleLoan::recall()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_recalled)
+        return;
+    m_recalled = true;
+    if (m_onRecall)
+        m_onRecall(m_handle);
+    m_onRecall = nullptr;
+}
+
 bool Database::isServerUrl(const QString &text)
 {
     return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"));
@@ -393,6 +462,7 @@ void Database::close()
         delete s;
     }
     m_statements.clear();
+    recallLoans(m_db);
     sqlite3_close(m_db);
     m_db = nullptr;
     m_gate.reset();

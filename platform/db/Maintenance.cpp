@@ -1,4 +1,4 @@
-#include "Maintenance.h"
+#include "LiveBackup.h"
 #include "Database.h"
 
 #include <QDir>
@@ -8,10 +8,12 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -89,6 +91,9 @@ void unsyncedScratch(sqlite3 *h)
 {
     execSqlite(h, "PRAGMA journal_mode=OFF");
     execSqlite(h, "PRAGMA synchronous=OFF");
+    // Pages written once need no cache beyond what batches the writes: memory stays flat
+    // however large the file.
+    execSqlite(h, "PRAGMA cache_size=-4096");
 }
 
 // "ok" or the problems found, one a line. `pragma` is integrity_check or quick_check.
@@ -261,19 +266,139 @@ MaintenanceResult CompactFile(const QString &file, const QString &password, cons
     return {true, {}};
 }
 
+namespace {
+
+// Pages per step of a backup through the program's own connection: a few milliseconds of
+// copying, the longest the connection's other users wait for it.
+constexpr int kLiveStepPages = 256;
+// How long that backup waits for a transaction of the connection before it goes on
+// through a connection of its own instead.
+constexpr int kLiveBusyLimitMs = 1000;
+
+enum class LiveCopy { Done, Failed, TakenBack };
+
+// Copies every page through the lent handle of the program's connection into `to`. Its
+// owner's commits meanwhile are written into the copy as they happen (the engine does
+// that for a backup on the same connection), so the copy goes through in one pass.
+LiveCopy copyPagesThrough(HandleLoan &loan, sqlite3 *to, const Progress &progress, int low, int high, QString *error)
+{
+    sqlite3_backup *backup = nullptr;
+    if (!loan.use([&](sqlite3 *h) { backup = sqlite3_backup_init(to, "main", h, "main"); }))
+        return LiveCopy::TakenBack;
+    if (!backup) {
+        *error = lastError(to);
+        return LiveCopy::Failed;
+    }
+    // Closing the connection lets go of the copy first; it is then taken another way.
+    loan.onRecall([&backup](sqlite3 *) {
+        sqlite3_backup_finish(backup);
+        backup = nullptr;
+    });
+    int rc = SQLITE_OK;
+    int busyMs = 0;
+    for (;;) {
+        int total = 0, remaining = 0;
+        if (!loan.use([&](sqlite3 *) {
+                rc = sqlite3_backup_step(backup, kLiveStepPages);
+                total = sqlite3_backup_pagecount(backup);
+                remaining = sqlite3_backup_remaining(backup);
+            }))
+            return LiveCopy::TakenBack;
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        if (progress && total > 0)
+            progress(low + int(qint64(high - low) * (total - remaining) / total));
+        if (rc == SQLITE_OK) {
+            busyMs = 0;
+            // Room for the connection's owner between two steps.
+            QThread::usleep(50);
+            continue;
+        }
+        // The connection is inside a write transaction of its own.
+        if (busyMs >= kLiveBusyLimitMs)
+            break;
+        QThread::msleep(5);
+        busyMs += 5;
+    }
+    int finished = SQLITE_OK;
+    if (!loan.use([&](sqlite3 *) {
+            finished = sqlite3_backup_finish(backup);
+            backup = nullptr;
+        }))
+        return LiveCopy::TakenBack;
+    loan.onRecall(nullptr);
+    if (rc == SQLITE_DONE && finished == SQLITE_OK)
+        return LiveCopy::Done;
+    *error = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QString() : QString::fromUtf8(sqlite3_errstr(rc));
+    return LiveCopy::Failed;
+}
+
+// A copy of a tenth or more free pages (and at least 1 MB of them) is written compactly.
+bool worthCompacting(sqlite3 *h)
+{
+    const qint64 pages = pragmaInt(h, "PRAGMA page_count");
+    const qint64 free = pragmaInt(h, "PRAGMA freelist_count");
+    return free * 10 >= pages && free * pragmaInt(h, "PRAGMA page_size") >= 1024 * 1024;
+}
+
+// The page copy in `pages` becomes the backup `target`: checked (or, when it holds many
+// free pages, compacted into a checked copy), readable by its owner only, renamed into place.
+MaintenanceResult completeBackup(ScratchFile &pages, const QString &target, const QString &password,
+                                 const Progress &progress, int low)
+{
+    bool compact = false;
+    {
+        Database copy;
+        copy.open(pages.path(), password);
+        execSqlite(copy.handle(), "PRAGMA cache_size=-16384");   // read once: flat memory
+        compact = worthCompacting(copy.handle());
+        if (!compact) {
+            const QString state = integrity(copy.handle(), "PRAGMA quick_check", progress, low);
+            if (state != QLatin1String("ok"))
+                return failure(QStringLiteral("备份的副本校验失败：") + state);
+        }
+    }
+    std::optional<ScratchFile> compacted;
+    if (compact) {
+        compacted.emplace(QFileInfo(pages.path()).absolutePath(), "backup");
+        if (!compacted->isValid())
+            return failure(QStringLiteral("无法在备份文件夹中创建文件"));
+        const MaintenanceResult r = exportCompacted(pages.path(), compacted->path(), password, progress, low, 100);
+        if (!r.ok)
+            return r;
+    }
+    ScratchFile &finished = compact ? *compacted : pages;
+    // A backup holds the shop's data: only its owner reads it.
+    QFile::setPermissions(finished.path(), QFile::ReadOwner | QFile::WriteOwner);
+    if (!replaceAtomically(finished.path(), target))
+        return failure(QStringLiteral("无法写入备份文件：") + target);
+    finished.keep();
+    if (progress)
+        progress(100);
+    return {true, {}};
+}
+
+QString backupFolderProblem(const QString &target)
+{
+    const QString dir = QFileInfo(target).absolutePath();
+    if (!QFileInfo(dir).isDir())
+        return QStringLiteral("备份文件夹不存在：") + dir;
+    return {};
+}
+
+} // namespace
+
 MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
                              const Progress &progress)
 {
     if (!QFileInfo(source).isFile())
         return failure(QStringLiteral("数据库文件不存在：") + source);
-    const QString dir = QFileInfo(target).absolutePath();
-    if (!QFileInfo(dir).isDir())
-        return failure(QStringLiteral("备份文件夹不存在：") + dir);
-    // Pages first (short locks on the live file), then a compacted copy of those pages;
-    // only the finished, checked copy gets the target's name.
-    ScratchFile pages(dir, "backup-pages");
-    ScratchFile compacted(dir, "backup");
-    if (!pages.isValid() || !compacted.isValid())
+    if (const QString why = backupFolderProblem(target); !why.isEmpty())
+        return failure(why);
+    // One pass of pages in short steps; only the finished, checked copy gets the
+    // target's name.
+    ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
+    if (!pages.isValid())
         return failure(QStringLiteral("无法在备份文件夹中创建文件"));
     try {
         {
@@ -282,22 +407,45 @@ MaintenanceResult BackupFile(const QString &source, const QString &target, const
             Database to;
             to.open(pages.path(), password, true);
             unsyncedScratch(to.handle());
-            const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 0, 50);
+            const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 0, 80);
             if (!r.ok)
                 return r;
         }
-        const MaintenanceResult r = exportCompacted(pages.path(), compacted.path(), password, progress, 50, 100);
-        if (!r.ok)
-            return r;
+        return completeBackup(pages, target, password, progress, 80);
     } catch (const DbError &e) {
         return failure(e.text());
     }
-    // A backup holds the shop's data: only its owner reads it.
-    QFile::setPermissions(compacted.path(), QFile::ReadOwner | QFile::WriteOwner);
-    if (!replaceAtomically(compacted.path(), target))
-        return failure(QStringLiteral("无法写入备份文件：") + target);
-    compacted.keep();
-    return {true, {}};
+}
+
+MaintenanceResult BackupFile(Database &live, const QString &target, const QString &password, const Progress &progress)
+{
+    const QString source = live.path();
+    const std::shared_ptr<HandleLoan> loan = LendHandle(live);
+    if (!loan)
+        return BackupFile(source, target, password, progress);
+    if (const QString why = backupFolderProblem(target); !why.isEmpty())
+        return failure(why);
+    ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
+    if (!pages.isValid())
+        return failure(QStringLiteral("无法在备份文件夹中创建文件"));
+    try {
+        LiveCopy copied;
+        QString error;
+        {
+            Database to;
+            to.open(pages.path(), password, true);
+            unsyncedScratch(to.handle());
+            copied = copyPagesThrough(*loan, to.handle(), progress, 0, 80, &error);
+        }
+        if (copied == LiveCopy::Done)
+            return completeBackup(pages, target, password, progress, 80);
+        if (copied == LiveCopy::Failed && !error.isEmpty())
+            return failure(error);
+    } catch (const DbError &e) {
+        return failure(e.text());
+    }
+    // The connection was closed meanwhile, or one of its transactions stayed open.
+    return BackupFile(source, target, password, progress);
 }
 
 namespace {

@@ -19,10 +19,13 @@ struct MaintenanceResult {
     QString error;   // why it failed, for the operator; empty on success
 };
 
-// Writes a consistent, compacted copy of the database file `source`, keyed with the
-// same password, to `target` (replacing a file of that name). The source is read
-// through a connection of its own in short steps, so other connections keep reading and
-// writing meanwhile and the copy holds only committed data.
+// Writes a consistent copy of the database file `source`, keyed with the same password,
+// to `target` (replacing a file of that name), readable by its owner only. The pages are
+// copied in one pass through a connection of its own in short steps, so other connections
+// keep reading and writing meanwhile and the copy holds only committed data (a commit of
+// another connection makes the copy start over; LiveBackup.h copies through the program's
+// connection instead). The copy is checked before it takes the target's name; one of which
+// a tenth or more is free pages is written compactly.
 MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
                              const Progress &progress = {});
 

@@ -1,4 +1,5 @@
 #include "Export.h"
+#include "PdfDocument.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -97,6 +98,40 @@ bool PrintReport(const PreparedReport &report, QPrinter &printer, int fromPage, 
 }
 
 bool ExportPdf(const PreparedReport &report, const QString &file, const Progress &progress, QString *error)
+{
+    bool unsupported = false;
+    {
+        PdfDocument pdf(file, report.layout().pageWidth, report.layout().pageHeight);
+        if (!pdf.isOpen()) {
+            setError(error, QStringLiteral("无法写入文件：") + file);
+            return false;
+        }
+        pdf.setCreator(QStringLiteral("Kelvo"));
+        pdf.setTitle(report.title());
+        QPainter painter;
+        bool done = painter.begin(&pdf);
+        if (done)
+            done = paintPages(
+                report, painter, 0, report.pageCount() - 1,
+                [&](qint64 at, qint64 total) { return !pdf.unsupported() && step(progress, at, total); },
+                [&] { pdf.newPage(); });
+        painter.end();
+        unsupported = pdf.unsupported();
+        if (done && !unsupported) {
+            if (pdf.finish())
+                return true;
+            setError(error, QStringLiteral("无法写入文件：") + file);
+        }
+    }
+    if (!unsupported) {
+        QFile::remove(file);   // a cancelled export leaves no half file
+        return false;
+    }
+    // Fonts this writer cannot embed: Qt's writer draws them.
+    return ExportPdfThroughQt(report, file, progress, error);
+}
+
+bool ExportPdfThroughQt(const PreparedReport &report, const QString &file, const Progress &progress, QString *error)
 {
     {
         QPdfWriter pdf(file);

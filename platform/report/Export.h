@@ -19,9 +19,14 @@ QPageLayout TemplatePageLayout(const ReportTemplate &tpl);
 bool PrintReport(const PreparedReport &report, QPrinter &printer, int fromPage, int toPage,
                  const Progress &progress = {}, QString *error = nullptr, const QPageLayout *page = nullptr);
 
-// The whole report as a PDF of A4 pages, fonts embedded.
+// The whole report as a PDF of A4 pages, fonts embedded (report::PdfDocument, streamed
+// page by page).
 bool ExportPdf(const PreparedReport &report, const QString &file, const Progress &progress = {},
                QString *error = nullptr);
+// The same through QPdfWriter, which draws any font but is several times slower: for
+// fonts that are no TrueType outlines.
+bool ExportPdfThroughQt(const PreparedReport &report, const QString &file, const Progress &progress = {},
+                        QString *error = nullptr);
 
 // Every row of the data band, not only one page, as one worksheet: the page-header and
 // header texts above, one line per row under the columns of the data band's objects

@@ -1,4 +1,5 @@
 #include "PreparedReport.h"
+#include "PdfDocument.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/ResultModel.h"
@@ -150,7 +151,10 @@ void PreparedReport::paintBand(QPainter &painter, const Band &band, double top, 
                 const double y = v & Qt::AlignTop ? inner.top() + m.metrics.ascent()
                                  : v & Qt::AlignBottom ? inner.bottom() - m.metrics.descent()
                                                        : inner.center().y() + (m.metrics.ascent() - m.metrics.descent()) / 2;
-                painter.drawText(QPointF(x, y), text);
+                if (auto *pdf = dynamic_cast<PdfDocument *>(painter.device()))
+                    pdf->drawText(painter, QPointF(x, y), text, advance);
+                else
+                    painter.drawText(QPointF(x, y), text);
             } else {
                 painter.save();
                 painter.setClipRect(r);

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -352,6 +354,80 @@ TEST_F(BackupRestoreTest, BackupDuringAnOpenTransactionHoldsOnlyCommittedRows)
     EXPECT_EQ(copy.query(QStringLiteral("select CurMoney from T_MemberInfo where CodeID='C1'")).value(0, 0).asFloat(), 12.5);
     EXPECT_TRUE(db::CheckFile(target, DatabasePassword()).ok);
     EXPECT_THROW(db::Database().open(target, QStringLiteral("wrong")), db::DbError);
+}
+
+// The counter keeps selling while the backup copies: its commits on the shared connection
+// go into the copy as they happen, so the copy is taken in one pass (its progress never
+// falls back, as it would when the copy started over) and restores with balanced books.
+// Closing the connection midway (the maintenance screen compacts) does not cut it off.
+TEST_F(BackupRestoreTest, BackupWhileTheCounterWritesIsOnePassAndBalances)
+{
+    {
+        // Megabytes of history, so that the copy takes many steps.
+        db::Transaction tx(db());
+        for (int i = 0; i < 2500; ++i)
+            frm_DM->WriteLog(QStringLiteral("历史 %1 ").arg(i) + QString(600, QLatin1Char('x')));
+        tx.commit();
+    }
+    AddShopRows(QStringLiteral("W1"));
+    books::OpenBooks(db());
+    const auto recharge = [&](int i) {
+        db::Transaction tx(db());
+        db().exec(QStringLiteral("update T_MemberInfo set CurMoney=CurMoney+1 where CodeID='W1'"));
+        books::RecordCard(db(), QStringLiteral("W1"), 1, 0, {books::kScoreEdit, {}, {}, QString::number(i), {}});
+        tx.commit();
+    };
+    struct Case {
+        const char *name;
+        bool closeMidway;
+    };
+    for (const Case c : {Case{"writes", false}, Case{"connection closed", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString moment = c.closeMidway ? QStringLiteral("2025-05-06 12:00:00") : QStringLiteral("2025-05-05 12:00:00");
+        std::atomic<int> stage{0};   // 1: the copy is under way; 2: the counter has done its work
+        QList<int> steps;
+        db::MaintenanceResult made;
+        QThread *backup = QThread::create([&] {
+            made = maintenance::MakeBackup(*m_dm, backupDir(), at(moment.toLatin1().constData()), [&](int percent) {
+                steps << percent;
+                if (percent >= 40 && percent < 80 && stage == 0) {
+                    stage = 1;
+                    while (stage != 2)
+                        QThread::msleep(1);
+                }
+            });
+        });
+        backup->start();
+        while (stage == 0 && !backup->isFinished())
+            QThread::msleep(1);
+        ASSERT_EQ(stage, 1) << "the copy never was under way";
+        const double before = Scalar(QStringLiteral("select CurMoney from T_MemberInfo where CodeID='W1'")).toDouble();
+        for (int i = 0; i < 20; ++i)
+            recharge(i);
+        if (c.closeMidway) {
+            m_dm->CloseConnection();
+            m_dm->OpenConnection();
+        }
+        stage = 2;
+        backup->wait();
+        delete backup;
+        ASSERT_TRUE(made.ok) << made.error.toStdString();
+        if (!c.closeMidway) {
+            EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end())) << "the copy started over";
+        }
+        EXPECT_EQ(steps.last(), 100);
+
+        const QString file = backupDir() + QLatin1Char('/') + maintenance::BackupFileName(at(moment.toLatin1().constData()));
+        EXPECT_TRUE(db::CheckFile(file, DatabasePassword()).ok);
+        db().exec(QStringLiteral("update T_MemberInfo set CurMoney=0 where CodeID='W1'"));   // off the books
+        const db::MaintenanceResult restored = maintenance::RestoreBackup(*m_dm, file, at("2025-06-01 08:00:00"));
+        ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select CurMoney from T_MemberInfo where CodeID='W1'")).toDouble(), before + 20);
+        const QList<books::Difference> differences = books::CheckBooks(db());
+        EXPECT_TRUE(differences.isEmpty()) << differences.first().text().toStdString();
+    }
+    // Only finished backups are left.
+    EXPECT_TRUE(QDir(backupDir()).entryList({QStringLiteral(".kelvo-tmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupRestoreTest, BackupFolderThatCannotBeMadeFailsWithoutAFile)

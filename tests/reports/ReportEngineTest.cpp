@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include "platform/report/Export.h"
+#include "platform/report/PdfDocument.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/SqlRowSource.h"
 #include "reports/ReportFields.h"
@@ -15,7 +16,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -171,6 +174,93 @@ TEST_F(ReportEngineTest, PdfTextExtractsAsWrittenUnderTheReportsTitle)
         ASSERT_TRUE(report::ExportPdf(r, pdf));
         EXPECT_EQ(pdfTitle(pdf), QStringLiteral("另一个标题"));
     }
+}
+
+// The report's own PDF writer draws every text it is given in embedded fonts, one line
+// or laid out in a box, plain or bold, scaled or not; the text extracts as written.
+TEST_F(ReportEngineTest, PdfDocumentEmbedsItsFontsAndExtractsAsWritten)
+{
+    struct Case {
+        const char *name;
+        QString family;
+        bool bold;
+        bool box;      // drawn into a rectangle with word wrap (the painter lays it out)
+        double scale;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"one line", QStringLiteral("宋体"), false, false, 1, QStringLiteral("会员卡号 C00048 金额 72.50 第2页 共3页")},
+        {"Arial title, bold", QStringLiteral("Arial"), true, false, 1, QStringLiteral("Kelvo 会员消费汇总报表 2026")},
+        {"wrapped in a box", QStringLiteral("宋体"), false, true, 1, QStringLiteral("无卡客户 户名 (储值卡)现金消费 1234567.89 元")},
+        {"scaled page", QStringLiteral("宋体"), true, false, 0.5, QStringLiteral("打印日期：2026-12-12 一二三")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("d.pdf"));
+        report::PdfDocument pdf(file, 794, 1123);
+        ASSERT_TRUE(pdf.isOpen());
+        {
+            QPainter painter(&pdf);
+            painter.scale(c.scale, c.scale);
+            report::TextObject o;
+            o.family = c.family;
+            o.bold = c.bold;
+            o.pixelSize = 15;
+            painter.setFont(report::ReportTemplate().fontOf(o));
+            painter.drawLine(QLineF(10, 10, 700, 10));
+            if (c.box)
+                painter.drawText(QRectF(20, 20, 180, 200), Qt::TextWordWrap, c.text);
+            else
+                pdf.drawText(painter, QPointF(20, 40), c.text, QFontMetricsF(painter.font()).horizontalAdvance(c.text));
+            pdf.newPage();
+            painter.drawText(QPointF(20, 40), QStringLiteral("第二页 2/2"));
+        }
+        ASSERT_FALSE(pdf.unsupported());
+        ASSERT_TRUE(pdf.finish());
+        EXPECT_EQ(pdfPages(file), 2);
+        QString first = pdfText(file, 1);
+        if (c.box)
+            first.remove(QLatin1Char(' '));
+        const QString expected = c.box ? QString(c.text).remove(QLatin1Char(' ')) : c.text;
+        EXPECT_TRUE(first.contains(expected)) << first.toStdString();
+        EXPECT_TRUE(pdfText(file, 2).contains(QStringLiteral("第二页 2/2")));
+        // Every font is embedded, as a subset, with its Unicode map.
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        ASSERT_FALSE(fonts.isEmpty());
+        for (const QString &line : fonts)
+            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"))))
+                << line.toStdString();
+    }
+}
+
+// A character none of the writer's fonts has leaves the PDF to Qt's writer: the export
+// still holds every page and its text.
+TEST_F(ReportEngineTest, PdfOfACharacterNoEmbeddedFontHasIsStillWhole)
+{
+    const QString odd = QStringLiteral("会员\U0001D11E张三");   // a musical clef
+    QTemporaryDir dir;
+    {
+        report::PdfDocument probe(dir.filePath(QStringLiteral("probe.pdf")), 794, 1123);
+        QPainter painter(&probe);
+        painter.setFont(report::ReportTemplate().fontOf(report::TextObject()));
+        probe.drawText(painter, QPointF(20, 40), odd, 100);
+        painter.end();
+        if (!probe.unsupported())
+            GTEST_SKIP() << "a font of this machine has the character";
+    }
+    QVector<QVector<QVariant>> rows{{odd}};
+    for (int i = 0; i < 60; ++i)
+        rows << QVector<QVariant>{QStringLiteral("会员%1").arg(i)};
+    report::ReportTemplate t = ColumnReportTemplate();
+    BuildColumnReport(t, QStringLiteral("会员消费汇总报表"), QString(), {{"x", "姓名", 300, Qt::AlignLeft}}, 96);
+    report::PreparedReport r(t, std::make_shared<report::MemoryRowSource>(QStringList{"x"}, rows));
+    r.prepare();
+    const QString pdf = dir.filePath(QStringLiteral("odd.pdf"));
+    ASSERT_TRUE(report::ExportPdf(r, pdf));
+    EXPECT_EQ(pdfPages(pdf), r.pageCount());
+    EXPECT_TRUE(pdfText(pdf, 1).contains(QStringLiteral("张三")));
+    EXPECT_TRUE(pdfText(pdf, 2).contains(QStringLiteral("会员59")));
 }
 
 // A total of a million or more is drawn whole on its one line, in a smaller font where the

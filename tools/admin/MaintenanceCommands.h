@@ -5,7 +5,7 @@
 
 namespace admin {
 
-// Writes a consistent, compacted copy of the database FILE to TARGET.
+// Writes a consistent, checked copy of the database FILE to TARGET.
 int backupDb(const QString &file, const QString &target, const QString &password);
 
 // Replaces the database FILE with the backup SOURCE after checking it; the replaced

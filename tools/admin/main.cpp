@@ -35,7 +35,7 @@ const char kUsage[] =
     "  demo FILE [--members N] [--sales M] [--goods G]\n"
     "                              fill FILE with generated shop data\n"
     "                              (defaults: 1000 members, 5000 sales, 10000 goods)\n"
-    "  backup FILE TARGET          write a consistent, compacted copy of FILE to TARGET\n"
+    "  backup FILE TARGET          write a consistent, checked copy of FILE to TARGET\n"
     "  restore FILE SOURCE         replace FILE with the checked backup SOURCE\n"
     "                              (the replaced file is kept as FILE.before-restore)\n"
     "  import members|goods SHEET FILE [--apply] [--skip-bad-rows]\n"
