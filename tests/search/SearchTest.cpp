@@ -241,20 +241,77 @@ TEST_P(MemberSearchKey, FindsWhatTheColumnsFind)
     }
     for (int i = 0; i < 20; ++i)
         fragments << word(3);
+    // Fragments of one and two characters (which the server finds by another index than
+    // longer ones): every character, and pairs of neighbours and of strangers.
+    for (const QChar c : alphabet)
+        fragments << QString(c);
+    fragments << QStringLiteral("王张") << QStringLiteral("13") << QStringLiteral("90") << QStringLiteral("Zz")
+              << QStringLiteral("改名") << QStringLiteral("名z") << QStringLiteral("R0") << QStringLiteral("\n王");
+    for (int i = 0; i < 30; ++i) {
+        const QString t = texts[int(rng.bounded(texts.size()))];
+        if (t.size() >= 2)
+            fragments << t.mid(int(rng.bounded(t.size() - 1)), 2);
+        fragments << word(2);
+    }
     const int sets[] = {members::ByCard | members::ByMobile | members::ByName | members::ByIdCard | members::BySpell,
                         members::ByCard | members::ByMobile | members::ByName | members::BySpell,
                         members::ByCard | members::ByName | members::BySpell, members::ByMobile};
+    std::vector<QStringList> expected;
     int found = 0;
-    for (const QString &f : std::as_const(fragments)) {
-        if (f.isEmpty())
-            continue;
+    for (const QString &f : std::as_const(fragments))
         for (const int columns : sets) {
-            const QStringList expected = ByColumns(f, columns);
-            found += int(expected.size());
-            EXPECT_EQ(ByKey(f, columns), expected) << "fragment [" << f.toStdString() << "] columns " << columns;
+            expected.push_back(f.isEmpty() ? QStringList() : ByColumns(f, columns));
+            found += int(expected.back().size());
         }
-    }
     EXPECT_GT(found, 100);   // the fragments do find members
+    // On the server the key's indexes are taken too, as they are on a shop's many members.
+    const int rounds = m_backend == Backend::Server ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        if (round == 1)
+            db().execScript(QStringLiteral("SET enable_seqscan = off"));
+        size_t at = 0;
+        for (const QString &f : std::as_const(fragments))
+            for (const int columns : sets) {
+                if (!f.isEmpty()) {
+                    EXPECT_EQ(ByKey(f, columns), expected[at])
+                        << "fragment [" << f.toStdString() << "] columns " << columns << " round " << round;
+                }
+                ++at;
+            }
+    }
+}
+
+// The server's plan of a key search: a fragment of three characters or more takes the
+// trigram index, a shorter one (CJK, digits, letters, LIKE's own characters, which the
+// search takes literally) the index of characters and pairs, and neither computes the
+// characters of every key.
+TEST_P(MemberSearchKey, ShortAndLongFragmentsTakeTheirIndex)
+{
+    if (m_backend != Backend::Server)
+        GTEST_SKIP() << "the file reads its key table";
+    db().execScript(QStringLiteral("SET enable_seqscan = off"));
+    const struct {
+        const char *fragment, *index;
+    } cases[] = {
+        {"王", "ix_membersearch_grams"}, {"王张", "ix_membersearch_grams"}, {"1", "ix_membersearch_grams"},
+        {"8a", "ix_membersearch_grams"}, {"a_b", "ix_membersearch_trgm"}, {"1389", "ix_membersearch_trgm"},
+        {"张三丰", "ix_membersearch_trgm"}, {"_", "ix_membersearch_grams"}, {"%[", "ix_membersearch_grams"},
+    };
+    for (const auto &c : cases) {
+        const members::SearchCondition m = members::MemberSearch(QString::fromUtf8(c.fragment), kDeskSearch);
+        const QString sql = db().translate(QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + m.sql);
+        QStringList plan;
+        bool gramsPerRow = false;   // the characters of every key computed as a filter
+        const db::Result r = db().queryNative(QStringLiteral("EXPLAIN ") + sql, m.params);
+        for (int i = 0; i < r.rowCount(); ++i) {
+            plan << r.value(i, 0).asString();
+            gramsPerRow = gramsPerRow || (plan.last().contains(QLatin1String("Filter:"))
+                                          && plan.last().contains(QLatin1String("jet_text_grams")));
+        }
+        const std::string text = c.fragment + ("\n" + plan.join(QLatin1Char('\n'))).toStdString();
+        EXPECT_TRUE(plan.join(QString()).contains(QLatin1String(c.index))) << text;
+        EXPECT_FALSE(gramsPerRow) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MemberSearchKey, ::testing::Values(Backend::File, Backend::Server), BackendName);
