@@ -75,14 +75,10 @@ void Jet_PosLoadCard(benchmark::State &state, ShopSource source)
 {
     REQUIRE_SHOP(state, source);
     const BusyCard card = FindBusyCard(*shop);
-    const QString rate = QStringLiteral("select IIF(rate=1,'不打',format(rate,'0.00')) from  D_MemberLevel where ID=?");
     int rows = 0;
     for (auto _ : state) {
-        const db::Result c = shop->query(TFrm_HYCost::CardSql(), {card.code});
-        shop->query(rate, {c.value(0, QStringLiteral("cardLevel")).asString()});
-        const db::Result h = shop->query(TFrm_HYCost::HistorySql(), {card.code});
-        const db::Result g = shop->query(TFrm_HYCost::GoodsLinesSql(), {h.value(0, QStringLiteral("CostID")).asString()});
-        rows = h.rowCount() + g.rowCount();
+        const TFrm_HYCost::CardRead read = TFrm_HYCost::ReadCard(*shop, card.code, true);
+        rows = read.history.rowCount() + read.firstLines.rowCount();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;
