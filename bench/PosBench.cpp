@@ -248,6 +248,10 @@ const bool kShopRuns = [] {
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/name", Jet_PosSearch, "王", LargeShopServer)
         ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("Jet_PosSearch/spell", Jet_PosSearch, "wf", LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("Server_PosSearch/spell", Jet_PosSearch, "wf", LargeShopServer)
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Jet_PosSearch/mobile", Jet_PosSearch, "1388", LargeShop)
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/mobile", Jet_PosSearch, "1388", LargeShopServer)
