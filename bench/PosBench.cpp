@@ -8,7 +8,9 @@
 #include "core/DM.h"
 
 #include "books/Books.h"
+#include "core/Money.h"
 #include "pos/Checkout.h"
+#include "pos/SaleRules.h"
 #include "pos/Ut_BackCodeName.h"
 #include "pos/Ut_HYCost.h"
 
@@ -138,15 +140,30 @@ QString DiscountCard(db::Database &shop)
     return code;
 }
 
+// One piece of each of twenty goods at their stored prices and the rate 0.9, as the sale
+// screen hands them to the checkout (which refuses a line whose price is not the stored one).
+Checkout::Request TwentyLineSale(db::Database &shop)
+{
+    Checkout::Request sale;
+    sale.card = DiscountCard(shop);
+    for (const QString &g : TwentyGoods(shop)) {
+        const double price =
+            shop.query(QStringLiteral("select iif(isnull(SalePrice),0,SalePrice) from D_GoodsStore where GoodsID=?"), {g})
+                .value(0, 0)
+                .asFloat();
+        const SaleRules::LineAmounts a = SaleRules::ComputeLine(price, 0.9, 1.0);
+        sale.lines.append({0, g, g, price, 1.0, 0.9, a.discPrice, a.sumPrice});
+        sale.amount += a.sumPrice;
+    }
+    sale.amount = money::RoundCents(sale.amount);
+    sale.costStand = 10;
+    return sale;
+}
+
 void Jet_PosCheckout20(benchmark::State &state, ShopSource source)
 {
     REQUIRE_SHOP(state, source);
-    Checkout::Request sale;
-    sale.card = DiscountCard(*shop);
-    for (const QString &g : TwentyGoods(*shop))
-        sale.lines.append({0, g, g, 10.0, 1.0, 0.9, 9.0, 9.0});
-    sale.amount = 180;
-    sale.costStand = 10;
+    const Checkout::Request sale = TwentyLineSale(*shop);
     for (auto _ : state) {
         shop->begin();
         const Checkout::Result r = Checkout::Run(*shop, sale);
@@ -175,12 +192,7 @@ void Jet_PosCheckout20Committed(benchmark::State &state, ShopSource source)
         d = &file;
     }
     CurUserCode = QStringLiteral("admin");
-    Checkout::Request sale;
-    sale.card = DiscountCard(*shop);
-    for (const QString &g : TwentyGoods(*shop))
-        sale.lines.append({0, g, g, 10.0, 1.0, 0.9, 9.0, 9.0});
-    sale.amount = 180;
-    sale.costStand = 10;
+    const Checkout::Request sale = TwentyLineSale(*shop);
     for (auto _ : state) {
         const Checkout::Result r = Checkout::Run(*d, sale);
         if (!r.ok()) {

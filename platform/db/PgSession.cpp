@@ -75,6 +75,10 @@ void PgSession::prepareSession()
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     // Moments as the file stores them, and the clock of this counter's time zone.
     QString setup = QStringLiteral("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres';");
+    // A shop's database is read from the server's memory or an SSD, where a page found
+    // by an index costs about what the next page of a scan does; with the disk-era
+    // default the planner reads every member to join the few hundred a search found.
+    setup += QStringLiteral("SET random_page_cost = 1.1;");
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty())
         setup += QStringLiteral("SET TimeZone = '%1';").arg(QString::fromUtf8(zone).remove(QLatin1Char('\'')));
