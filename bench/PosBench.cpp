@@ -129,12 +129,13 @@ void Raw_PosLoadCard(benchmark::State &state)
 // The sale screen's checkout (plain sale of a discount card), rolled back after each
 // round so the file stays as generated.
 
-// A discount card from the middle of the list: its checkout is the plain sale.
+// A discount card from the middle of the list, not the one whose loading is measured
+// (committed checkouts add to its history): its checkout is the plain sale.
 QString DiscountCard(db::Database &shop)
 {
     static QString code;
     if (code.isEmpty())
-        code = shop.query(QStringLiteral("select top 1 CodeID from T_MemberInfo where memberKind=1 and ID>=5000 order by ID"))
+        code = shop.query(QStringLiteral("select top 1 CodeID from T_MemberInfo where memberKind=1 and ID>=6000 order by ID"))
                    .value(0, 0)
                    .asString();
     return code;
