@@ -558,7 +558,11 @@ CREATE OR REPLACE FUNCTION jet_text_grams(v text) RETURNS text[] LANGUAGE sql IM
 
 -- What every lower-cased text matching Jet's pattern holds of jet_text_grams: each literal
 -- run of the pattern (one character, or a pair). NULL when a run is longer (trigrams find
--- those) or there is none.
+-- those), when there is none, and when every run is held by so many keys (a fifth or more,
+-- as the statistics of the members' key index say) that reading the narrow key table is
+-- quicker: the planner would otherwise test each key's characters row by row. Declared
+-- immutable so that it folds when the statement is planned; the statistics only choose
+-- between two conditions that find the same rows.
 CREATE OR REPLACE FUNCTION jet_like_grams(p text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     s text := lower(jet_like_sql(p));
@@ -567,6 +571,9 @@ DECLARE
     c text;
     run text := '';
     grams text[] := '{}';
+    common text[];
+    freqs real[];
+    at int;
 BEGIN
     WHILE i <= n + 1 LOOP
         c := CASE WHEN i <= n THEN substr(s, i, 1) ELSE '%' END;
@@ -583,7 +590,15 @@ BEGIN
         END IF;
         i := i + 1;
     END LOOP;
-    RETURN CASE WHEN cardinality(grams) > 0 THEN grams END;
+    IF cardinality(grams) = 0 THEN RETURN NULL; END IF;
+    SELECT st.most_common_elems::text::text[], st.most_common_elem_freqs INTO common, freqs
+      FROM pg_stats st WHERE st.schemaname = current_schema() AND st.tablename = 'ix_membersearch_grams' LIMIT 1;
+    IF common IS NULL THEN RETURN grams; END IF;
+    FOREACH run IN ARRAY grams LOOP
+        at := array_position(common, run);
+        IF at IS NULL OR freqs[at] < 0.2 THEN RETURN grams; END IF;
+    END LOOP;
+    RETURN NULL;
 END $$;
 
 -- The same on a column that holds lower-cased text only: plain LIKE on the lower-cased

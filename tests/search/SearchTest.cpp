@@ -283,13 +283,28 @@ TEST_P(MemberSearchKey, FindsWhatTheColumnsFind)
 
 // The server's plan of a key search: a fragment of three characters or more takes the
 // trigram index, a shorter one (CJK, digits, letters, LIKE's own characters, which the
-// search takes literally) the index of characters and pairs, and neither computes the
-// characters of every key.
+// search takes literally) the index of characters and pairs, unless most keys hold it (a
+// digit every mobile has): then the key table is read. None computes the characters of
+// every key.
 TEST_P(MemberSearchKey, ShortAndLongFragmentsTakeTheirIndex)
 {
     if (m_backend != Backend::Server)
         GTEST_SKIP() << "the file reads its key table";
     db().execScript(QStringLiteral("SET enable_seqscan = off"));
+    // The plan's lines, and whether it computes the characters of each key it reads.
+    auto planOf = [&](const char *fragment, bool &gramsPerRow) {
+        const members::SearchCondition m = members::MemberSearch(QString::fromUtf8(fragment), kDeskSearch);
+        const QString sql = db().translate(QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + m.sql);
+        QStringList plan;
+        gramsPerRow = false;
+        const db::Result r = db().queryNative(QStringLiteral("EXPLAIN ") + sql, m.params);
+        for (int i = 0; i < r.rowCount(); ++i) {
+            plan << r.value(i, 0).asString();
+            gramsPerRow = gramsPerRow || (plan.last().contains(QLatin1String("Filter:"))
+                                          && plan.last().contains(QLatin1String("jet_text_grams")));
+        }
+        return plan.join(QLatin1Char('\n'));
+    };
     const struct {
         const char *fragment, *index;
     } cases[] = {
@@ -298,20 +313,31 @@ TEST_P(MemberSearchKey, ShortAndLongFragmentsTakeTheirIndex)
         {"张三丰", "ix_membersearch_trgm"}, {"_", "ix_membersearch_grams"}, {"%[", "ix_membersearch_grams"},
     };
     for (const auto &c : cases) {
-        const members::SearchCondition m = members::MemberSearch(QString::fromUtf8(c.fragment), kDeskSearch);
-        const QString sql = db().translate(QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + m.sql);
-        QStringList plan;
-        bool gramsPerRow = false;   // the characters of every key computed as a filter
-        const db::Result r = db().queryNative(QStringLiteral("EXPLAIN ") + sql, m.params);
-        for (int i = 0; i < r.rowCount(); ++i) {
-            plan << r.value(i, 0).asString();
-            gramsPerRow = gramsPerRow || (plan.last().contains(QLatin1String("Filter:"))
-                                          && plan.last().contains(QLatin1String("jet_text_grams")));
-        }
-        const std::string text = c.fragment + ("\n" + plan.join(QLatin1Char('\n'))).toStdString();
-        EXPECT_TRUE(plan.join(QString()).contains(QLatin1String(c.index))) << text;
-        EXPECT_FALSE(gramsPerRow) << text;
+        bool gramsPerRow = false;
+        const QString plan = planOf(c.fragment, gramsPerRow);
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << c.fragment << "\n" << plan.toStdString();
+        EXPECT_FALSE(gramsPerRow) << c.fragment << "\n" << plan.toStdString();
     }
+
+    // Once the statistics say that most keys hold a character, a search for it reads the
+    // key table and leaves the index of characters (and each key's characters) alone.
+    {
+        db::Transaction tx(db());
+        for (int i = 0; i < 120; ++i)
+            db().exec(QStringLiteral("insert into T_MemberInfo(CodeID,Mobile,memberKind,CurState) values(?,?,1,1)"),
+                      {QStringLiteral("P%1").arg(i), QStringLiteral("1370%1").arg(i * 7919 % 100000, 7, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    db().execScript(QStringLiteral("ANALYZE t_membersearch"));
+    for (const char *common : {"7", "13", "37", "1"}) {
+        bool gramsPerRow = false;
+        const QString plan = planOf(common, gramsPerRow);
+        EXPECT_FALSE(plan.contains(QLatin1String("jet_text_grams"))) << common << "\n" << plan.toStdString();
+    }
+    bool gramsPerRow = false;
+    const QString plan = planOf("王", gramsPerRow);
+    EXPECT_TRUE(plan.contains(QLatin1String("jet_text_grams"))) << plan.toStdString();
+    EXPECT_FALSE(gramsPerRow) << plan.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MemberSearchKey, ::testing::Values(Backend::File, Backend::Server), BackendName);
