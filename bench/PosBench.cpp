@@ -265,6 +265,11 @@ const bool kShopRuns = [] {
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/spell", Jet_PosSearch, "wf", LargeShopServer)
         ->Unit(benchmark::kMillisecond)->Iterations(20);
+    // A character nearly every key holds: read from the key table on both engines.
+    benchmark::RegisterBenchmark("Jet_PosSearch/digit", Jet_PosSearch, "1", LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("Server_PosSearch/digit", Jet_PosSearch, "1", LargeShopServer)
+        ->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("Jet_PosSearch/mobile", Jet_PosSearch, "1388", LargeShop)
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/mobile", Jet_PosSearch, "1388", LargeShopServer)
