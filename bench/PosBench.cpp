@@ -8,7 +8,9 @@
 #include "core/DM.h"
 
 #include "books/Books.h"
+#include "core/Money.h"
 #include "pos/Checkout.h"
+#include "pos/SaleRules.h"
 #include "pos/Ut_BackCodeName.h"
 #include "pos/Ut_HYCost.h"
 
@@ -75,14 +77,10 @@ void Jet_PosLoadCard(benchmark::State &state, ShopSource source)
 {
     REQUIRE_SHOP(state, source);
     const BusyCard card = FindBusyCard(*shop);
-    const QString rate = QStringLiteral("select IIF(rate=1,'不打',format(rate,'0.00')) from  D_MemberLevel where ID=?");
     int rows = 0;
     for (auto _ : state) {
-        const db::Result c = shop->query(TFrm_HYCost::CardSql(), {card.code});
-        shop->query(rate, {c.value(0, QStringLiteral("cardLevel")).asString()});
-        const db::Result h = shop->query(TFrm_HYCost::HistorySql(), {card.code});
-        const db::Result g = shop->query(TFrm_HYCost::GoodsLinesSql(), {h.value(0, QStringLiteral("CostID")).asString()});
-        rows = h.rowCount() + g.rowCount();
+        const TFrm_HYCost::CardRead read = TFrm_HYCost::ReadCard(*shop, card.code, true);
+        rows = read.history.rowCount() + read.firstLines.rowCount();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;
@@ -131,26 +129,42 @@ void Raw_PosLoadCard(benchmark::State &state)
 // The sale screen's checkout (plain sale of a discount card), rolled back after each
 // round so the file stays as generated.
 
-// A discount card from the middle of the list: its checkout is the plain sale.
+// A discount card from the middle of the list, not the one whose loading is measured
+// (committed checkouts add to its history): its checkout is the plain sale.
 QString DiscountCard(db::Database &shop)
 {
     static QString code;
     if (code.isEmpty())
-        code = shop.query(QStringLiteral("select top 1 CodeID from T_MemberInfo where memberKind=1 and ID>=5000 order by ID"))
+        code = shop.query(QStringLiteral("select top 1 CodeID from T_MemberInfo where memberKind=1 and ID>=6000 order by ID"))
                    .value(0, 0)
                    .asString();
     return code;
 }
 
+// One piece of each of twenty goods at their stored prices and the rate 0.9, as the sale
+// screen hands them to the checkout (which refuses a line whose price is not the stored one).
+Checkout::Request TwentyLineSale(db::Database &shop)
+{
+    Checkout::Request sale;
+    sale.card = DiscountCard(shop);
+    for (const QString &g : TwentyGoods(shop)) {
+        const double price =
+            shop.query(QStringLiteral("select iif(isnull(SalePrice),0,SalePrice) from D_GoodsStore where GoodsID=?"), {g})
+                .value(0, 0)
+                .asFloat();
+        const SaleRules::LineAmounts a = SaleRules::ComputeLine(price, 0.9, 1.0);
+        sale.lines.append({0, g, g, price, 1.0, 0.9, a.discPrice, a.sumPrice});
+        sale.amount += a.sumPrice;
+    }
+    sale.amount = money::RoundCents(sale.amount);
+    sale.costStand = 10;
+    return sale;
+}
+
 void Jet_PosCheckout20(benchmark::State &state, ShopSource source)
 {
     REQUIRE_SHOP(state, source);
-    Checkout::Request sale;
-    sale.card = DiscountCard(*shop);
-    for (const QString &g : TwentyGoods(*shop))
-        sale.lines.append({0, g, g, 10.0, 1.0, 0.9, 9.0, 9.0});
-    sale.amount = 180;
-    sale.costStand = 10;
+    const Checkout::Request sale = TwentyLineSale(*shop);
     for (auto _ : state) {
         shop->begin();
         const Checkout::Result r = Checkout::Run(*shop, sale);
@@ -179,12 +193,7 @@ void Jet_PosCheckout20Committed(benchmark::State &state, ShopSource source)
         d = &file;
     }
     CurUserCode = QStringLiteral("admin");
-    Checkout::Request sale;
-    sale.card = DiscountCard(*shop);
-    for (const QString &g : TwentyGoods(*shop))
-        sale.lines.append({0, g, g, 10.0, 1.0, 0.9, 9.0, 9.0});
-    sale.amount = 180;
-    sale.costStand = 10;
+    const Checkout::Request sale = TwentyLineSale(*shop);
     for (auto _ : state) {
         const Checkout::Result r = Checkout::Run(*d, sale);
         if (!r.ok()) {
@@ -252,6 +261,15 @@ const bool kShopRuns = [] {
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/name", Jet_PosSearch, "王", LargeShopServer)
         ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("Jet_PosSearch/spell", Jet_PosSearch, "wf", LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("Server_PosSearch/spell", Jet_PosSearch, "wf", LargeShopServer)
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    // A character nearly every key holds: read from the key table on both engines.
+    benchmark::RegisterBenchmark("Jet_PosSearch/digit", Jet_PosSearch, "1", LargeShop)
+        ->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("Server_PosSearch/digit", Jet_PosSearch, "1", LargeShopServer)
+        ->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("Jet_PosSearch/mobile", Jet_PosSearch, "1388", LargeShop)
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Server_PosSearch/mobile", Jet_PosSearch, "1388", LargeShopServer)

@@ -59,7 +59,8 @@ CREATE INDEX IX_MemberInfo_birthday ON T_MemberInfo (birthday);
 -- The members' search key: the five texts a member search looks in (card, mobile, name,
 -- ID card, spell), lower-cased, one a line, kept by triggers for every writer. A search
 -- reads this narrow table instead of five indexes of T_MemberInfo; on a server a trigram
--- index finds the rows of a fragment of three characters or more.
+-- index finds the rows of a fragment of three characters or more, an index of the key's
+-- characters and pairs of them those of a shorter one.
 CREATE TABLE T_MemberSearch (
     ID        INTEGER PRIMARY KEY,
     SearchKey TEXT COLLATE NOCASE
@@ -96,6 +97,7 @@ CREATE INDEX IX_MemberInfo_Balance ON T_MemberInfo ((CASE WHEN (CurMoney IS NULL
 --       ON t_memberinfo FOR EACH ROW EXECUTE FUNCTION kelvo_member_search();
 --   ALTER TABLE t_membersearch ALTER COLUMN searchkey TYPE text;
 --   CREATE INDEX ix_membersearch_trgm ON t_membersearch USING gin (searchkey gin_trgm_ops);
+--   CREATE INDEX ix_membersearch_grams ON t_membersearch USING gin (jet_text_grams(searchkey));
 -- }
 
 CREATE TABLE T_MemberCostInfo (
@@ -378,4 +380,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 7;
+PRAGMA user_version = 8;

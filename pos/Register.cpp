@@ -93,8 +93,7 @@ void RegisterPosScreens()
         auto *desk = static_cast<TFrm_HYCost *>(d);
         const QString code = DemoCard(2);
         desk->show();
-        desk->LoadCard(code);
-        desk->LoadHistory(code);
+        desk->LoadCardAndHistory(code);
     });
     Add<TFrm_BackCodeName>("TFrm_BackCodeName", [](TfrmDialog *d) {
         auto *dlg = static_cast<TFrm_BackCodeName *>(d);

@@ -37,6 +37,18 @@
 namespace {
 const QString kNoCard = QStringLiteral("0000");
 const QString kNoCardId = QStringLiteral("空ID");
+
+// Without the blanks and control characters at either end, as the program's lists of
+// lines are.
+QString TrimBlanks(const QString &s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s[from].unicode() <= u' ')
+        ++from;
+    while (to > from && s[to - 1].unicode() <= u' ')
+        --to;
+    return s.mid(from, to - from);
+}
 } // namespace
 
 TFrm_HYCost::TFrm_HYCost(QWidget *parent) : TfrmDialog(parent)
@@ -272,8 +284,7 @@ bool TFrm_HYCost::eventFilter(QObject *watched, QEvent *event)
 
 void TFrm_HYCost::LoadNoCardCustomer()
 {
-    LoadCard(kNoCard);
-    LoadHistory(kNoCard);
+    LoadCardAndHistory(kNoCard);
 }
 
 void TFrm_HYCost::RzBit_QueryClick()
@@ -307,8 +318,7 @@ void TFrm_HYCost::RzBit_QueryClick()
     }
     if (code.isEmpty())
         return;
-    LoadCard(code);
-    LoadHistory(code);
+    LoadCardAndHistory(code);
 }
 
 QString TFrm_HYCost::CardSql()
@@ -330,7 +340,7 @@ QString TFrm_HYCost::HistorySql()
     return QStringLiteral(
         "select CostID,CardID,CostMoney,iif(isnull(CostScore),0,CostScore) as CostScore,"
         "CostDate,CostMemo,IfMoney,SumMoney,ifExitGoods,XJJN   from T_MemberCostInfo "
-        "where CardID=? order by CostDate desc");
+        "where CardID=? order by CostDate desc, CostID desc");
 }
 
 QString TFrm_HYCost::GoodsLinesSql()
@@ -341,25 +351,77 @@ QString TFrm_HYCost::GoodsLinesSql()
         "from T_GoodsCostDetailInfo a  where a.CostID=?");
 }
 
+TFrm_HYCost::CardRead TFrm_HYCost::ReadCard(db::Database &d, const QString &code, bool withHistory)
+{
+    QVector<db::Database::Select> reads = {
+        {CardSql(), {code}},
+        {QStringLiteral("select IIF(rate=1,'不打',format(rate,'0.00')) from  D_MemberLevel "
+                        "where ID=(select Trim(cardLevel) from T_MemberInfo where CodeID=?)"),
+         {code}},
+    };
+    if (withHistory) {
+        // The history's order is total (CostID breaks ties), so its first row is the one
+        // whose goods lines the sub-select finds.
+        QString head = HistorySql();
+        head.replace(0, 7, QStringLiteral("select top %1 ").arg(kHistoryHead + 1));
+        QString lines = GoodsLinesSql();
+        lines.replace(QStringLiteral("a.CostID=?"),
+                      QStringLiteral("a.CostID=(select top 1 CostID from T_MemberCostInfo where CardID=? "
+                                     "order by CostDate desc, CostID desc)"));
+        reads.append({head, {code}});
+        reads.append({lines, {code}});
+    }
+    const QVector<db::Result> r = d.queryAll(reads);
+    CardRead read;
+    read.card = r[0];
+    for (int i = 0; i < r[1].rowCount(); ++i)
+        read.rateText += TrimBlanks(r[1].value(i, 0).asString()) + QStringLiteral("\r\n");
+    read.rateText = TrimBlanks(read.rateText);
+    if (withHistory) {
+        read.history = r[2];
+        read.firstLines = r[3];
+    }
+    return read;
+}
+
 void TFrm_HYCost::LoadCard(const QString &code)
 {
     RzEd_CardID->setText(code);
-    db::Result r;
+    CardRead read;
     try {
-        r = Db().query(CardSql(), {code});
+        read = ReadCard(Db(), code, false);
     } catch (const db::DbError &e) {
         Messages::Error(e.text());
         return;
     }
+    ShowCard(code, read);
+}
+
+void TFrm_HYCost::LoadCardAndHistory(const QString &code)
+{
+    RzEd_CardID->setText(code);
+    CardRead read;
+    try {
+        read = ReadCard(Db(), code, true);
+    } catch (const db::DbError &e) {
+        Messages::Error(e.text());
+        LoadHistory(code);
+        return;
+    }
+    ShowCard(code, read);
+    ShowHistory(code, &read);
+}
+
+void TFrm_HYCost::ShowCard(const QString &code, const CardRead &read)
+{
+    const db::Result &r = read.card;
     if (r.isEmpty())
         return;
     auto f = [&](const char *c) { return r.value(0, QString::fromLatin1(c)); };
     m_code = code;
     m_loaded = true;
     m_level = f("cardLevel").asString().trimmed();
-    m_rateText = QueryLines(ConnectionString,
-                            QStringLiteral("select IIF(rate=1,'不打',format(rate,'0.00')) from  D_MemberLevel where ID=?"),
-                            {m_level});
+    m_rateText = read.rateText;
     RzEd_CardName->setText(f("memberName").asString());
     RzEd_CardKind->setText(f("cardKind").asString());
     RzEd_CardLevel->setText(f("CardLevel1").asString());
@@ -433,14 +495,31 @@ void TFrm_HYCost::ShowPhoto(const QString &file)
 
 void TFrm_HYCost::LoadHistory(const QString &code)
 {
+    ShowHistory(code, nullptr);
+}
+
+void TFrm_HYCost::ShowHistory(const QString &code, const CardRead *read)
+{
     m_historyCode = code;
     // A count card's consumptions are uses, whole numbers; other cards spend money.
     DBGridEh1->SetColumnFormat(QStringLiteral("CostMoney"),
                                m_kind == QLatin1String("3") ? QStringLiteral("0") : QStringLiteral("0.00"));
     {
         const QSignalBlocker block(DBGridEh1);
-        DBGridEh1->OpenQuery(HistorySql(), {code});
+        // A short history is shown as read; a long one is read as the list scrolls.
+        if (read && read->wholeHistory())
+            DBGridEh1->SetResult(read->history);
+        else
+            DBGridEh1->OpenQuery(HistorySql(), {code});
         DBGridEh1->SetCurrentRow(0);
+    }
+    // The lines read with the card belong to the history's first row; the list shows
+    // another first when the operator sorted it by a title.
+    if (read && DBGridEh1->RowCount() > 0 && read->history.rowCount() > 0
+        && DBGridEh1->Value(QStringLiteral("CostID")).asString() == read->history.value(0, QStringLiteral("CostID")).asString()) {
+        DBGridEh2->SetResult(read->firstLines);
+        UpdateExitGoodsState();
+        return;
     }
     HistoryRowChanged();
 }

@@ -3,6 +3,7 @@
 // return and score exchange, list the card's consumptions and delete one.
 
 #include "core/DialogUnit.h"
+#include "platform/db/Database.h"
 
 #include <QString>
 
@@ -68,12 +69,28 @@ public:
     void LoadCard(const QString &code);
     // Loads the card's consumptions and the goods lines of the first.
     void LoadHistory(const QString &code);
+    // Both, read at once (ReadCard).
+    void LoadCardAndHistory(const QString &code);
 
     // The desk's statements, each with one bound value: the card code, the card code,
     // the CostID.
     static QString CardSql();
     static QString HistorySql();
     static QString GoodsLinesSql();
+
+    // What loading a card reads, all in one go (on a server one round trip, on one
+    // snapshot): the card row and its level's discount text and, withHistory, the head of
+    // its consumptions (all of them when no more than kHistoryHead) and the goods lines
+    // of the first. Throws db::DbError.
+    static constexpr int kHistoryHead = 200;
+    struct CardRead {
+        db::Result card;
+        QString rateText;
+        db::Result history;   // up to kHistoryHead + 1 rows, in the history's order
+        db::Result firstLines;
+        bool wholeHistory() const { return history.rowCount() <= kHistoryHead; }
+    };
+    static CardRead ReadCard(db::Database &d, const QString &code, bool withHistory);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -83,6 +100,8 @@ private:
     void BuildLayout();
     void ApplyRightsToButtons();
     void HistoryRowChanged();
+    void ShowCard(const QString &code, const CardRead &read);
+    void ShowHistory(const QString &code, const CardRead *read);
     void HistoryDoubleClicked(int row);
     void ShowPhoto(const QString &file);
     bool CheckCardChosen();

@@ -202,6 +202,20 @@ void IndexTheSortedMoney(db::Database &d)
                                     "((CASE WHEN (CurMoney IS NULL) THEN 0 ELSE CurMoney END));"));
 }
 
+// On a server, an index of the search key's characters and pairs of them, so a
+// fragment of one or two characters finds its members without reading every key (as
+// data/schema.sql). The file reads its narrow key table as before.
+void IndexShortFragments(db::Database &d)
+{
+    if (d.dialect() != db::Dialect::Postgres)
+        return;
+    // jet_text_grams, and the LIKE of the key that uses it.
+    d.execScript(db::postgresJetFunctions());
+    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_membersearch_grams ON t_membersearch"
+                                " USING gin (jet_text_grams(searchkey));"
+                                "ANALYZE t_membersearch;"));
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -216,6 +230,7 @@ constexpr Step kSteps[] = {
     {5, HashThePasswords},
     {6, KeepTheSearchKey},
     {7, IndexTheSortedMoney},
+    {8, IndexShortFragments},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 

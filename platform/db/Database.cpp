@@ -612,6 +612,27 @@ Result Database::query(const QString &jetSql, const QVariantList &params)
     return run(translate(jetSql), params, jetSql, {});
 }
 
+QVector<Result> Database::queryAll(const QVector<Select> &selects)
+{
+    for (const Select &s : selects)
+        refuseControlCharacters(s.jetSql, s.params);
+    reconnectIfLost();
+    QVector<Result> out;
+    if (m_pg) {
+        QVector<PgSession::BatchItem> items;
+        for (const Select &s : selects) {
+            const jet::Translation &t = translation(s.jetSql);
+            items.append({t.sql, withClock(t.sql, s.params), s.jetSql, t.spellings, t.selectsAll});
+        }
+        return m_pg->runBatch(items, m_txDepth == 0);
+    }
+    if (!m_db)
+        throw DbError(QStringLiteral("数据库未打开"));
+    for (const Select &s : selects)
+        out.append(run(translate(s.jetSql), s.params, s.jetSql, {}));
+    return out;
+}
+
 Result Database::queryNative(const QString &nativeSql, const QVariantList &params,
                              const std::function<bool(const QVector<QVariant> &)> &eachRow)
 {

@@ -185,6 +185,13 @@ public:
     // then holds the columns only.
     Result queryNative(const QString &nativeSql, const QVariantList &params = {},
                        const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
+    // Several selects read at once: on a server in one round trip and, outside a
+    // transaction, on one snapshot; on the file one after another. Throws DbError.
+    struct Select {
+        QString jetSql;
+        QVariantList params;
+    };
+    QVector<Result> queryAll(const QVector<Select> &selects);
     // Rows changed; a failure of a statement not yet waited for (see RowsChanged) is
     // thrown by the next statement of the transaction, at the latest by its commit.
     RowsChanged exec(const QString &jetSql, const QVariantList &params = {});

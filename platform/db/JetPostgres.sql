@@ -550,10 +550,64 @@ END $$;
 CREATE OR REPLACE FUNCTION jet_like(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
     SELECT v ILIKE jet_like_sql(p) AND (jet_like_plain(p) OR v ~* jet_like_regex(p)) $$;
 
+-- Every character of a text and every pair of neighbouring ones: an index over them finds
+-- the texts that hold a fragment of one or two characters, which trigrams cannot.
+CREATE OR REPLACE FUNCTION jet_text_grams(v text) RETURNS text[] LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+    SELECT ARRAY(SELECT DISTINCT substr(v, i, k) FROM generate_series(1, char_length(v)) i, generate_series(1, 2) k
+                 WHERE i + k - 1 <= char_length(v)) $$;
+
+-- What every lower-cased text matching Jet's pattern holds of jet_text_grams: each literal
+-- run of the pattern (one character, or a pair). NULL when a run is longer (trigrams find
+-- those), when there is none, and when every run is held by so many keys (a fifth or more,
+-- as the statistics of the members' key index say) that reading the narrow key table is
+-- quicker: the planner would otherwise test each key's characters row by row. Declared
+-- immutable so that it folds when the statement is planned; the statistics only choose
+-- between two conditions that find the same rows.
+CREATE OR REPLACE FUNCTION jet_like_grams(p text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    s text := lower(jet_like_sql(p));
+    n int := char_length(s);
+    i int := 1;
+    c text;
+    run text := '';
+    grams text[] := '{}';
+    common text[];
+    freqs real[];
+    at int;
+BEGIN
+    WHILE i <= n + 1 LOOP
+        c := CASE WHEN i <= n THEN substr(s, i, 1) ELSE '%' END;
+        IF c IN ('%', '_') THEN
+            IF char_length(run) > 2 THEN RETURN NULL; END IF;
+            IF run <> '' THEN grams := grams || run; END IF;
+            run := '';
+        ELSE
+            IF c = '\' AND i < n THEN
+                i := i + 1;
+                c := substr(s, i, 1);
+            END IF;
+            run := run || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    IF cardinality(grams) = 0 THEN RETURN NULL; END IF;
+    SELECT st.most_common_elems::text::text[], st.most_common_elem_freqs INTO common, freqs
+      FROM pg_stats st WHERE st.schemaname = current_schema() AND st.tablename = 'ix_membersearch_grams' LIMIT 1;
+    IF common IS NULL THEN RETURN grams; END IF;
+    FOREACH run IN ARRAY grams LOOP
+        at := array_position(common, run);
+        IF at IS NULL OR freqs[at] < 0.2 THEN RETURN grams; END IF;
+    END LOOP;
+    RETURN NULL;
+END $$;
+
 -- The same on a column that holds lower-cased text only: plain LIKE on the lower-cased
--- pattern means the same and takes the column's trigram index.
+-- pattern means the same and takes the column's trigram index; a pattern of shorter runs
+-- takes the index of its characters and pairs instead. With the pattern known when the
+-- statement is planned the condition that does not apply folds away.
 CREATE OR REPLACE FUNCTION jet_like_lower(v text, p text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
-    SELECT v LIKE lower(jet_like_sql(p)) AND (jet_like_plain(p) OR v ~* jet_like_regex(p)) $$;
+    SELECT v LIKE lower(jet_like_sql(p)) AND (jet_like_plain(p) OR v ~* jet_like_regex(p))
+           AND (jet_like_grams(p) IS NULL OR jet_text_grams(v) @> jet_like_grams(p)) $$;
 
 -- ---- ordering against a text that is no moment -----------------------------------------
 

@@ -81,6 +81,10 @@ void PgSession::prepareSession()
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     // Moments as the file stores them, and the clock of this counter's time zone.
     QString setup = QStringLiteral("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres';");
+    // A shop's database is read from the server's memory or an SSD, where a page found
+    // by an index costs about what the next page of a scan does; with the disk-era
+    // default the planner reads every member to join the few hundred a search found.
+    setup += QStringLiteral("SET random_page_cost = 1.1;");
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty())
         setup += QStringLiteral("SET TimeZone = '%1';").arg(QString::fromUtf8(zone).remove(QLatin1Char('\'')));
@@ -239,8 +243,8 @@ PgSession::Sent PgSession::sync()
             }
             if (ok && p.ticket)
                 m_changed.insert(p.ticket, QByteArray(PQcmdTuples(r)).toInt());
-            if (ok && p.wanted && !out.result) {
-                out.result = r;
+            if (ok && p.wanted) {
+                out.results.append(r);
                 r = nullptr;
             }
         }
@@ -257,9 +261,10 @@ PgSession::Sent PgSession::sync()
         m_prepared.clear();
     }
     m_pending.clear();
-    if (!out.error.isEmpty() && out.result) {
-        PQclear(out.result);
-        out.result = nullptr;
+    if (!out.error.isEmpty()) {
+        for (PGresult *r : std::as_const(out.results))
+            PQclear(r);
+        out.results.clear();
     }
     return out;
 }
@@ -300,18 +305,52 @@ Result PgSession::run(const QString &sql, const QVariantList &params, const QStr
 {
     send(sql, params, shownSql, 0, true);
     Sent sent = sync();
-    if (!sent.error.isEmpty() || sent.lost || !sent.result)
+    if (!sent.error.isEmpty() || sent.lost || sent.results.isEmpty())
         throw DbError(QStringLiteral("%1\n语句: %2")
                           .arg(sent.error.isEmpty() ? serverError(m_conn) : sent.error,
                                (sent.errorShown.isEmpty() ? shownSql : sent.errorShown).simplified()));
-    Res r{sent.result};
+    Res r{sent.results.first()};
     if (changed)
         *changed = QByteArray(PQcmdTuples(r.res)).toInt();
+    return toResult(r.res, spellings, hideRowId, eachRow);
+}
+
+QVector<Result> PgSession::runBatch(const QVector<BatchItem> &items, bool ownSnapshot)
+{
+    // Read-only and on one snapshot: the reads see one state of the database, as a
+    // single statement would, though each is planned on its own.
+    if (ownSnapshot)
+        send(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, QStringLiteral("BEGIN"), 0, false);
+    for (const BatchItem &item : items)
+        send(item.sql, item.params, item.shown, 0, true);
+    if (ownSnapshot)
+        send(QStringLiteral("COMMIT"), {}, QStringLiteral("COMMIT"), 0, false);
+    Sent sent = sync();
+    if (!sent.error.isEmpty() || sent.lost || sent.results.size() != items.size()) {
+        for (PGresult *r : std::as_const(sent.results))
+            PQclear(r);
+        // A failed read leaves the snapshot's transaction open in its failed state.
+        if (ownSnapshot && !sent.lost && inFailedTransaction())
+            execScript(QStringLiteral("ROLLBACK"));
+        throw DbError(QStringLiteral("%1\n语句: %2")
+                          .arg(sent.error.isEmpty() ? serverError(m_conn) : sent.error, sent.errorShown.simplified()));
+    }
+    QVector<Result> out;
+    for (int i = 0; i < items.size(); ++i) {
+        Res r{sent.results[i]};
+        out.append(toResult(r.res, items[i].spellings, items[i].hideRowId, {}));
+    }
+    return out;
+}
+
+Result PgSession::toResult(pg_result *res, const QHash<QString, QString> &spellings, bool hideRowId,
+                           const std::function<bool(const QVector<QVariant> &)> &eachRow) const
+{
     Result out;
     QVector<int> kept;
-    for (int c = 0; c < PQnfields(r.res); ++c) {
-        const QString name = QString::fromUtf8(PQfname(r.res, c));
-        const auto declared = m_columns.constFind({quint32(PQftable(r.res, c)), PQftablecol(r.res, c)});
+    for (int c = 0; c < PQnfields(res); ++c) {
+        const QString name = QString::fromUtf8(PQfname(res, c));
+        const auto declared = m_columns.constFind({quint32(PQftable(res, c)), PQftablecol(res, c)});
         const bool fromTable = declared != m_columns.constEnd() && declared->first.toLower() == name;
         if (hideRowId && fromTable && name == QLatin1String("rowid"))
             continue;
@@ -319,11 +358,11 @@ Result PgSession::run(const QString &sql, const QVariantList &params, const QStr
         out.m_columns << (fromTable ? declared->first : spellings.value(name, name));
         out.m_yesNo << (declared != m_columns.constEnd() && declared->second);
     }
-    const int rows = PQntuples(r.res);
+    const int rows = PQntuples(res);
     for (int i = 0; i < rows; ++i) {
         QVector<QVariant> row(kept.size());
         for (int k = 0; k < kept.size(); ++k)
-            row[k] = valueOf(r.res, i, kept[k]);
+            row[k] = valueOf(res, i, kept[k]);
         if (!eachRow)
             out.m_rows.append(std::move(row));
         else if (!eachRow(row))
@@ -363,9 +402,10 @@ qint64 PgSession::lastInsertId()
     if (sent.lost)
         throw DbError(sent.error);
     qint64 id = 0;
-    if (sent.result) {
-        id = QByteArray(PQgetvalue(sent.result, 0, 0)).toLongLong();
-        PQclear(sent.result);
+    if (!sent.results.isEmpty()) {
+        id = QByteArray(PQgetvalue(sent.results.first(), 0, 0)).toLongLong();
+        for (PGresult *r : std::as_const(sent.results))
+            PQclear(r);
     }
     if (inTransaction) {
         if (sent.error.isEmpty())

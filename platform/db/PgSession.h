@@ -34,6 +34,17 @@ public:
     Result run(const QString &sql, const QVariantList &params, const QString &shownSql,
                const QHash<QString, QString> &spellings, bool hideRowId, int *changed,
                const std::function<bool(const QVector<QVariant> &)> &eachRow = {});
+    // Selects read together in one round trip (after every statement sent ahead); with
+    // ownSnapshot (outside a transaction) in a read-only transaction of their own, so they
+    // see one state of the database. A failure of any is thrown.
+    struct BatchItem {
+        QString sql;
+        QVariantList params;
+        QString shown;
+        QHash<QString, QString> spellings;
+        bool hideRowId = false;
+    };
+    QVector<Result> runBatch(const QVector<BatchItem> &items, bool ownSnapshot);
     // Sends a statement whose answer nobody waits for now (inside a transaction): it
     // travels with the next statement that is waited for. Returns a ticket for changed().
     qint64 runLater(const QString &sql, const QVariantList &params, const QString &shownSql);
@@ -69,10 +80,12 @@ private:
     struct Sent {
         QString error, errorShown;
         bool lost = false;
-        pg_result *result = nullptr;   // of the wanted statement
+        QVector<pg_result *> results;   // of the wanted statements, in order
     };
 
     void prepareSession();
+    Result toResult(pg_result *res, const QHash<QString, QString> &spellings, bool hideRowId,
+                    const std::function<bool(const QVector<QVariant> &)> &eachRow) const;
     void send(const QString &sql, const QVariantList &params, const QString &shownSql, qint64 ticket, bool wanted);
     Sent sync();
     void forgetStatements();

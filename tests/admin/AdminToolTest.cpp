@@ -229,6 +229,8 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
                   .code,
               0);
 
+    const QByteArray older = "has schema version 0, older than this program's version " + QByteArray::number(kSchemaVersion);
+    const QByteArray newer = "has schema version 99, newer than this program's version " + QByteArray::number(kSchemaVersion);
     const struct {
         QString path;
         QStringList extra;
@@ -241,8 +243,8 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
         {write(QStringLiteral("cut.dat"), bytes.left(bytes.size() - 700)), {}, "is truncated"},
         // Cut at a page boundary: the pages the file still claims are missing.
         {write(QStringLiteral("half.dat"), bytes.left(bytes.size() / 2 / 1024 * 1024)), {}, "damaged"},
-        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0, older than this program's version %V"},
-        {altered(QStringLiteral("newer.dat"), "PRAGMA user_version = 99"), {}, "has schema version 99, newer than this program's version %V"},
+        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, older.constData()},
+        {altered(QStringLiteral("newer.dat"), "PRAGMA user_version = 99"), {}, newer.constData()},
         {altered(QStringLiteral("lacking.dat"), "DROP TABLE T_TipOffSet"), {}, "lacks tables the program needs: T_TipOffSet"},
     };
     for (const auto &c : cases) {
@@ -300,6 +302,78 @@ TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("in use by a running program"))) << r.err.toStdString();
     EXPECT_EQ(digest(file), before);
+}
+
+// kelvo-admin upgrade brings a file of every older version to this one and says from
+// which to which (the books balance after, the members are all there and found); a file
+// at this version is left as it is; a newer one, or one a program has open, is refused
+// and left untouched.
+TEST_F(AdminTool, UpgradeBringsOlderFilesToThisVersionAndRefusesNewerOrInUse)
+{
+    ASSERT_EQ(admin({QStringLiteral("demo"), file, QStringLiteral("--members"), QStringLiteral("30"), QStringLiteral("--sales"),
+                     QStringLiteral("200"), QStringLiteral("--goods"), QStringLiteral("20")})
+                  .code,
+              0);
+    const QString members = scalar(QStringLiteral("select count(*) from T_MemberInfo"));
+    const QString named = scalar(QStringLiteral("select count(*) from T_MemberInfo where memberName like '*王*'"));
+    for (const int version : {1, 2, kSchemaVersion - 1}) {
+        SCOPED_TRACE(version);
+        const QString old = dir.filePath(QStringLiteral("v%1.dat").arg(version));
+        ASSERT_TRUE(QFile::copy(file, old));
+        {
+            db::Database d;
+            d.open(old, QStringLiteral(KELVO_DB_PASSWORD));
+            if (version < 3)
+                MakeOlderSchema(d, version);
+            else
+                d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        }
+        EXPECT_EQ(admin({QStringLiteral("check"), old}).code, 1);
+        ToolRun r = admin({QStringLiteral("upgrade"), old});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("%1 upgraded from schema version %2 to %3\n").arg(old).arg(version).arg(kSchemaVersion));
+        r = admin({QStringLiteral("check"), old});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QString search = QStringLiteral("select count(*) from T_MemberInfo a where a.ID in "
+                                              "(select ID from T_MemberSearch where SearchKey like '*王*')");
+        EXPECT_EQ(admin({QStringLiteral("sql"), old, QStringLiteral("select count(*) from T_MemberInfo")}).out.split(QLatin1Char('\n')).value(1),
+                  members);
+        EXPECT_EQ(admin({QStringLiteral("sql"), old, search}).out.split(QLatin1Char('\n')).value(1), named);
+        const QByteArray upgraded = digest(old);
+        r = admin({QStringLiteral("upgrade"), old});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("at schema version %1 already").arg(kSchemaVersion))) << r.out.toStdString();
+        EXPECT_EQ(digest(old), upgraded);
+    }
+
+    const QString newer = dir.filePath(QStringLiteral("v99.dat"));
+    ASSERT_TRUE(QFile::copy(file, newer));
+    {
+        db::Database d;
+        d.open(newer, QStringLiteral(KELVO_DB_PASSWORD));
+        d.execScript(QStringLiteral("PRAGMA user_version = 99"));
+    }
+    QByteArray before = digest(newer);
+    ToolRun r = admin({QStringLiteral("upgrade"), newer});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("schema version 99, newer than this program's version %1").arg(kSchemaVersion)))
+        << r.err.toStdString();
+    EXPECT_EQ(digest(newer), before);
+
+    const QString inUse = dir.filePath(QStringLiteral("in-use.dat"));
+    ASSERT_TRUE(QFile::copy(file, inUse));
+    {
+        db::Database d;
+        d.open(inUse, QStringLiteral(KELVO_DB_PASSWORD));
+        d.execScript(QStringLiteral("PRAGMA user_version = 2"));
+    }
+    before = digest(inUse);
+    db::FileInUseLock program;   // a program running on the file
+    ASSERT_EQ(program.acquire(inUse), db::FileInUseLock::State::Held);
+    r = admin({QStringLiteral("upgrade"), inUse});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by a running program"))) << r.err.toStdString();
+    EXPECT_EQ(digest(inUse), before);
 }
 
 TEST_F(AdminTool, DeeplyNestedStatementsAreRefusedNotCrashed)
@@ -653,6 +727,61 @@ TEST_F(ServerAdmin, InitDbCheckSqlAndDemoTakeAServerUrl)
     r = admin({QStringLiteral("check"), url});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("lacks tables the program needs: T_TipOffSet")) << r.err.toStdString();
+}
+
+// kelvo-admin upgrade on a server's database made by an older version: the steps since
+// its version (a version 5 database has no search key at all, a version 6 one lacks the
+// index of short fragments), told from which version to which, after which check passes
+// and a short and a long fragment find the members their columns hold; a newer database
+// is refused naming both versions and left at its version.
+TEST_F(ServerAdmin, UpgradeBringsAnOlderServerDatabaseToThisVersion)
+{
+    ASSERT_EQ(admin({QStringLiteral("initdb"), url}).code, 0);
+    ToolRun r = admin({QStringLiteral("demo"), url, QStringLiteral("--members"), QStringLiteral("60"), QStringLiteral("--sales"),
+                       QStringLiteral("80"), QStringLiteral("--goods"), QStringLiteral("20")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    db::Database d;
+    d.openServer(url);
+    auto count = [&](const QString &sql) { return d.query(sql).value(0, 0).asInt(); };
+    const struct {
+        int version;
+        const char *downgrade;   // what the older version's database lacked
+    } cases[] = {
+        {kSchemaVersion - 1, "DROP INDEX ix_membersearch_grams"},
+        {5, "DROP TABLE t_membersearch; DROP FUNCTION kelvo_member_search() CASCADE;"
+            "DROP FUNCTION jet_like_lower(text, text); DROP FUNCTION jet_text_grams(text);"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        d.execScript(QString::fromUtf8(c.downgrade) + QStringLiteral(";UPDATE kelvo_meta SET user_version = %1").arg(c.version));
+        r = admin({QStringLiteral("check"), url});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("older than this program's version %1").arg(kSchemaVersion))) << r.err.toStdString();
+        r = admin({QStringLiteral("upgrade"), url});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("%1 upgraded from schema version %2 to %3\n").arg(url).arg(c.version).arg(kSchemaVersion));
+        r = admin({QStringLiteral("check"), url});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from pg_indexes where indexname='ix_membersearch_grams'")), 1);
+        for (const char *fragment : {"1", "王", "13", "138"}) {
+            const QString pattern = QStringLiteral("*%1*").arg(QString::fromUtf8(fragment));
+            EXPECT_EQ(count(QStringLiteral("select count(*) from T_MemberInfo a where a.ID in "
+                                           "(select ID from T_MemberSearch where SearchKey like '%1')").arg(pattern)),
+                      count(QStringLiteral("select count(*) from T_MemberInfo where CodeID like '%1' or Mobile like '%1' "
+                                           "or memberName like '%1' or IDCard like '%1' or Spell like '%1'").arg(pattern)))
+                << fragment;
+        }
+    }
+    r = admin({QStringLiteral("upgrade"), url});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("already"))) << r.out.toStdString();
+
+    d.execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = 99"));
+    r = admin({QStringLiteral("upgrade"), url});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("schema version 99, newer than this program's version %1").arg(kSchemaVersion)))
+        << r.err.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select user_version from kelvo_meta")), 99);
 }
 
 TEST_F(ServerAdmin, AnUnreachableServerIsRefusedWithItsReason)

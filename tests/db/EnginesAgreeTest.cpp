@@ -175,4 +175,45 @@ TEST_P(EnginesAgree, WritesInATransactionCountTheirRowsAndFailTheNextStatement)
     EXPECT_EQ(Scalar("select KeepDay from T_SysSet"), "6");
 }
 
+// Selects read together give what each gives alone, in order; inside a transaction they
+// see its writes; a failing one fails the read, names its statement and leaves the
+// connection as it was (no transaction left open), so the next read and write work.
+TEST_P(EnginesAgree, SelectsReadTogetherGiveWhatEachGivesAlone)
+{
+    const QVector<db::Database::Select> reads = {
+        {QStringLiteral("select KeepDay from T_SysSet"), {}},
+        {QStringLiteral("select CodeID from T_MemberInfo where CodeID=?"), {QStringLiteral("0000")}},
+        {QStringLiteral("select count(*) as n from D_MemberLevel where ID like ?"), {QStringLiteral("*")}},
+        {QStringLiteral("select CodeID from T_MemberInfo where 1=0"), {}},
+    };
+    const QVector<db::Result> together = db().queryAll(reads);
+    ASSERT_EQ(together.size(), reads.size());
+    for (int i = 0; i < reads.size(); ++i) {
+        const db::Result alone = db().query(reads[i].jetSql, reads[i].params);
+        EXPECT_EQ(together[i].columns(), alone.columns()) << i;
+        ASSERT_EQ(together[i].rowCount(), alone.rowCount()) << i;
+        for (int row = 0; row < alone.rowCount(); ++row)
+            for (int c = 0; c < alone.columnCount(); ++c)
+                EXPECT_EQ(together[i].value(row, c).asString(), alone.value(row, c).asString()) << i;
+    }
+
+    {
+        db::Transaction tx(db());
+        db().exec("update T_SysSet set KeepDay=KeepDay+40");
+        const QVector<db::Result> inside = db().queryAll({reads[0]});
+        EXPECT_EQ(inside[0].value(0, 0).asInt(), together[0].value(0, 0).asInt() + 40);
+    }   // rolled back
+
+    try {
+        db().queryAll({reads[0], {QStringLiteral("select NoSuchColumn from T_SysSet"), {}}, reads[1]});
+        ADD_FAILURE() << "a failing read was not reported";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("NoSuchColumn"), Qt::CaseInsensitive)) << e.text().toStdString();
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(Scalar("select KeepDay from T_SysSet"), together[0].value(0, 0).asString());
+    db().exec("update T_SysSet set KeepDay=KeepDay+1");
+    EXPECT_EQ(Scalar("select KeepDay from T_SysSet"), QString::number(together[0].value(0, 0).asInt() + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EnginesAgree, ::testing::Values(Backend::File, Backend::Server), BackendName);

@@ -4,6 +4,8 @@
 #include "PosFixture.h"
 
 #include "core/Clock.h"
+#include "core/DM.h"
+#include "core/Routines.h"
 #include "pos/Ut_BackCodeName.h"
 #include "pos/Ut_CostCardCount.h"
 #include "pos/Ut_CostCardMoney_Exit.h"
@@ -191,6 +193,111 @@ TEST_F(DeskTest, F3SellsAndTheHistoryShowsTheConsumption)
     EXPECT_EQ(desk->RzEd_Score->text(), QStringLiteral("18"));
     EXPECT_EQ(desk->RzEd_CardSum->text(), QStringLiteral("180.00"));
     delete desk;
+}
+
+namespace {
+
+QStringList Rows(const db::Result &r)
+{
+    QStringList rows;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QStringList row;
+        for (int c = 0; c < r.columnCount(); ++c)
+            row << r.columns()[c] + QLatin1Char('=') + r.value(i, c).asString();
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+// Loading a card reads at once what the desk's statements read one after another: the
+// card, its level's discount, its history (whole when short) and the goods lines of the
+// first consumption listed, also when several share one second; the desk shows them, the
+// lines always those of the consumption it stands on.
+TEST_F(DeskTest, LoadingACardReadsAtOnceWhatTheStatementsReadOneByOne)
+{
+    AddMember({QStringLiteral("L1"), 1, QStringLiteral("02")});
+    AddMember({QStringLiteral("L2"), 2, QStringLiteral("00")});
+    AddMember({QStringLiteral("L3"), 1, QStringLiteral("01")});
+    AddGoods(QStringLiteral("GL"), QStringLiteral("商品"), 10, 10, 0);
+    {
+        db::Transaction tx(db());
+        auto consumption = [&](const QString &id, const QString &card, const QString &date, double money) {
+            db().exec(QStringLiteral("insert into T_MemberCostInfo(CostID,CardID,CostMoney,CostScore,CostDate,IfMoney,"
+                                     "IfExitGoods,SumMoney,XJJN) values(?,?,?,0,?,0,0,?,0)"),
+                      {id, card, money, date, money});
+            db().exec(QStringLiteral("insert into T_GoodsCostDetailInfo(CostID,CardID,GoodsId,GoodsPrice,GoodsDisc,"
+                                     "GoodsCount,GoodsDiscPrice,SumPrice,CostDate) values(?,?,'GL',?,1,1,?,?,?)"),
+                      {id, card, money, money, money, date});
+        };
+        // Three in one second, written out of their numbers' order, and an older one.
+        consumption(QStringLiteral("20260301100000"), QStringLiteral("L1"), QStringLiteral("2026-03-01 10:00:00"), 1);
+        consumption(QStringLiteral("20260302100002"), QStringLiteral("L1"), QStringLiteral("2026-03-02 10:00:00"), 3);
+        consumption(QStringLiteral("20260302100003"), QStringLiteral("L1"), QStringLiteral("2026-03-02 10:00:00"), 4);
+        consumption(QStringLiteral("20260302100001"), QStringLiteral("L1"), QStringLiteral("2026-03-02 10:00:00"), 2);
+        // More than the desk holds in memory.
+        for (int i = 0; i <= TFrm_HYCost::kHistoryHead + 1; ++i)
+            consumption(QStringLiteral("2026010%1%2").arg(1 + i % 9).arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("L3"),
+                        QStringLiteral("2026-01-0%1 08:00:00").arg(1 + i % 9), i);
+        tx.commit();
+    }
+    const struct {
+        const char *code;
+        int history;   // consumptions
+        const char *first;
+        const char *rate;
+    } cases[] = {
+        {"L1", 4, "20260302100003", "0.90"},
+        {"L2", 0, nullptr, "不打"},
+        {"L3", TFrm_HYCost::kHistoryHead + 2, "202601090000197", nullptr},
+        {"nobody", 0, nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromUtf8(c.code);
+        const TFrm_HYCost::CardRead read = TFrm_HYCost::ReadCard(db(), code, true);
+        const db::Result card = db().query(TFrm_HYCost::CardSql(), {code});
+        EXPECT_EQ(Rows(read.card), Rows(card));
+        const QString level = card.isEmpty() ? QString() : card.value(0, QStringLiteral("cardLevel")).asString().trimmed();
+        EXPECT_EQ(read.rateText, QueryLines(ConnectionString,
+                                            QStringLiteral("select IIF(rate=1,'不打',format(rate,'0.00')) from  D_MemberLevel where ID=?"),
+                                            {level}));
+        if (c.rate) {
+            EXPECT_EQ(read.rateText, QString::fromUtf8(c.rate));
+        }
+        const db::Result history = db().query(TFrm_HYCost::HistorySql(), {code});
+        EXPECT_EQ(history.rowCount(), c.history);
+        EXPECT_EQ(Rows(read.history), Rows(history).mid(0, TFrm_HYCost::kHistoryHead + 1));
+        EXPECT_EQ(read.wholeHistory(), c.history <= TFrm_HYCost::kHistoryHead);
+        const QString first = history.isEmpty() ? QString() : history.value(0, QStringLiteral("CostID")).asString();
+        EXPECT_EQ(first, QString::fromUtf8(c.first ? c.first : ""));
+        EXPECT_EQ(Rows(read.firstLines), Rows(db().query(TFrm_HYCost::GoodsLinesSql(), {first})));
+        EXPECT_EQ(read.firstLines.rowCount(), c.first ? 1 : 0);
+
+        TFrm_HYCost *desk = Desk();
+        Search(desk, code);
+        EXPECT_EQ(desk->DBGridEh1->RowCount(), c.history);
+        EXPECT_EQ(desk->DBGridEh1->Value(QStringLiteral("CostID")).asString(), first);
+        EXPECT_EQ(desk->DBGridEh2->RowCount(), c.first ? 1 : 0);
+        if (c.first) {
+            EXPECT_DOUBLE_EQ(desk->DBGridEh2->Value(0, QStringLiteral("SumPrice")).asFloat(),
+                             history.value(0, QStringLiteral("CostMoney")).asFloat());
+        }
+        // Sorted by the amount, ascending, the list stands on another first row: the
+        // lines shown are that row's.
+        if (c.history > 1) {
+            desk->DBGridEh1->View()->sortByColumn(1, Qt::AscendingOrder);
+            Search(desk, code);
+            ASSERT_EQ(desk->DBGridEh1->CurrentRow(), 0);
+            const QString shown = desk->DBGridEh1->Value(QStringLiteral("CostID")).asString();
+            EXPECT_NE(shown, first);
+            ASSERT_EQ(desk->DBGridEh2->RowCount(), 1);
+            EXPECT_DOUBLE_EQ(desk->DBGridEh2->Value(0, QStringLiteral("SumPrice")).asFloat(),
+                             desk->DBGridEh1->Value(QStringLiteral("CostMoney")).asFloat());
+        }
+        delete desk;
+    }
 }
 
 TEST_F(DeskTest, DeletingADiscountCardConsumptionReversesMoneyPointsAndStock)

@@ -241,20 +241,103 @@ TEST_P(MemberSearchKey, FindsWhatTheColumnsFind)
     }
     for (int i = 0; i < 20; ++i)
         fragments << word(3);
+    // Fragments of one and two characters (which the server finds by another index than
+    // longer ones): every character, and pairs of neighbours and of strangers.
+    for (const QChar c : alphabet)
+        fragments << QString(c);
+    fragments << QStringLiteral("王张") << QStringLiteral("13") << QStringLiteral("90") << QStringLiteral("Zz")
+              << QStringLiteral("改名") << QStringLiteral("名z") << QStringLiteral("R0") << QStringLiteral("\n王");
+    for (int i = 0; i < 30; ++i) {
+        const QString t = texts[int(rng.bounded(texts.size()))];
+        if (t.size() >= 2)
+            fragments << t.mid(int(rng.bounded(t.size() - 1)), 2);
+        fragments << word(2);
+    }
     const int sets[] = {members::ByCard | members::ByMobile | members::ByName | members::ByIdCard | members::BySpell,
                         members::ByCard | members::ByMobile | members::ByName | members::BySpell,
                         members::ByCard | members::ByName | members::BySpell, members::ByMobile};
+    std::vector<QStringList> expected;
     int found = 0;
-    for (const QString &f : std::as_const(fragments)) {
-        if (f.isEmpty())
-            continue;
+    for (const QString &f : std::as_const(fragments))
         for (const int columns : sets) {
-            const QStringList expected = ByColumns(f, columns);
-            found += int(expected.size());
-            EXPECT_EQ(ByKey(f, columns), expected) << "fragment [" << f.toStdString() << "] columns " << columns;
+            expected.push_back(f.isEmpty() ? QStringList() : ByColumns(f, columns));
+            found += int(expected.back().size());
         }
-    }
     EXPECT_GT(found, 100);   // the fragments do find members
+    // On the server the key's indexes are taken too, as they are on a shop's many members.
+    const int rounds = m_backend == Backend::Server ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        if (round == 1)
+            db().execScript(QStringLiteral("SET enable_seqscan = off"));
+        size_t at = 0;
+        for (const QString &f : std::as_const(fragments))
+            for (const int columns : sets) {
+                if (!f.isEmpty()) {
+                    EXPECT_EQ(ByKey(f, columns), expected[at])
+                        << "fragment [" << f.toStdString() << "] columns " << columns << " round " << round;
+                }
+                ++at;
+            }
+    }
+}
+
+// The server's plan of a key search: a fragment of three characters or more takes the
+// trigram index, a shorter one (CJK, digits, letters, LIKE's own characters, which the
+// search takes literally) the index of characters and pairs, unless most keys hold it (a
+// digit every mobile has): then the key table is read. None computes the characters of
+// every key.
+TEST_P(MemberSearchKey, ShortAndLongFragmentsTakeTheirIndex)
+{
+    if (m_backend != Backend::Server)
+        GTEST_SKIP() << "the file reads its key table";
+    db().execScript(QStringLiteral("SET enable_seqscan = off"));
+    // The plan's lines, and whether it computes the characters of each key it reads.
+    auto planOf = [&](const char *fragment, bool &gramsPerRow) {
+        const members::SearchCondition m = members::MemberSearch(QString::fromUtf8(fragment), kDeskSearch);
+        const QString sql = db().translate(QStringLiteral("select a.CodeID from T_MemberInfo a where 1=1") + m.sql);
+        QStringList plan;
+        gramsPerRow = false;
+        const db::Result r = db().queryNative(QStringLiteral("EXPLAIN ") + sql, m.params);
+        for (int i = 0; i < r.rowCount(); ++i) {
+            plan << r.value(i, 0).asString();
+            gramsPerRow = gramsPerRow || (plan.last().contains(QLatin1String("Filter:"))
+                                          && plan.last().contains(QLatin1String("jet_text_grams")));
+        }
+        return plan.join(QLatin1Char('\n'));
+    };
+    const struct {
+        const char *fragment, *index;
+    } cases[] = {
+        {"王", "ix_membersearch_grams"}, {"王张", "ix_membersearch_grams"}, {"1", "ix_membersearch_grams"},
+        {"8a", "ix_membersearch_grams"}, {"a_b", "ix_membersearch_trgm"}, {"1389", "ix_membersearch_trgm"},
+        {"张三丰", "ix_membersearch_trgm"}, {"_", "ix_membersearch_grams"}, {"%[", "ix_membersearch_grams"},
+    };
+    for (const auto &c : cases) {
+        bool gramsPerRow = false;
+        const QString plan = planOf(c.fragment, gramsPerRow);
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << c.fragment << "\n" << plan.toStdString();
+        EXPECT_FALSE(gramsPerRow) << c.fragment << "\n" << plan.toStdString();
+    }
+
+    // Once the statistics say that most keys hold a character, a search for it reads the
+    // key table and leaves the index of characters (and each key's characters) alone.
+    {
+        db::Transaction tx(db());
+        for (int i = 0; i < 120; ++i)
+            db().exec(QStringLiteral("insert into T_MemberInfo(CodeID,Mobile,memberKind,CurState) values(?,?,1,1)"),
+                      {QStringLiteral("P%1").arg(i), QStringLiteral("1370%1").arg(i * 7919 % 100000, 7, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    db().execScript(QStringLiteral("ANALYZE t_membersearch"));
+    for (const char *common : {"7", "13", "37", "1"}) {
+        bool gramsPerRow = false;
+        const QString plan = planOf(common, gramsPerRow);
+        EXPECT_FALSE(plan.contains(QLatin1String("jet_text_grams"))) << common << "\n" << plan.toStdString();
+    }
+    bool gramsPerRow = false;
+    const QString plan = planOf("王", gramsPerRow);
+    EXPECT_TRUE(plan.contains(QLatin1String("jet_text_grams"))) << plan.toStdString();
+    EXPECT_FALSE(gramsPerRow) << plan.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MemberSearchKey, ::testing::Values(Backend::File, Backend::Server), BackendName);

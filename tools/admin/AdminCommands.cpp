@@ -2,6 +2,7 @@
 
 #include "books/Books.h"
 #include "platform/db/Database.h"
+#include "platform/db/Maintenance.h"
 #include "platform/db/PgSchema.h"
 #include "schema/Schema.h"
 
@@ -82,7 +83,7 @@ bool versionFits(const QString &where, int version)
                      .arg(schema::kCurrentVersion));
     else
         printErr(QStringLiteral("%1 has schema version %2, older than this program's version %3; the program upgrades it "
-                                "when it opens or restores it")
+                                "when it opens or restores it, or kelvo-admin upgrade does")
                      .arg(where)
                      .arg(version)
                      .arg(schema::kCurrentVersion));
@@ -274,6 +275,48 @@ int checkServer(const QString &url, bool booksOnly)
 }
 
 } // namespace
+
+int upgradeDb(const QString &path, const QString &password)
+{
+    if (!db::Database::isServerUrl(path) && !QFileInfo::exists(path)) {
+        printErr(QStringLiteral("%1 does not exist").arg(path));
+        return 1;
+    }
+    // A file never under a running program: it would go on at the version it opened.
+    db::FileInUseLock lock;
+    if (!db::Database::isServerUrl(path) && lock.acquire(path) == db::FileInUseLock::State::InUse) {
+        printErr(QStringLiteral("%1 is in use by a running program; close it before upgrading").arg(path));
+        return 1;
+    }
+    db::Database database;
+    try {
+        open(database, path, password);
+        const QString refused = schema::Refusal(database);
+        const int from = schema::VersionOf(database);
+        if (!refused.isEmpty()) {
+            printErr(from > schema::kCurrentVersion
+                         ? QStringLiteral("%1 has schema version %2, newer than this program's version %3: it is refused")
+                               .arg(path)
+                               .arg(from)
+                               .arg(schema::kCurrentVersion)
+                         : QStringLiteral("%1 is refused: %2").arg(path, refused));
+            return 1;
+        }
+        if (from == schema::kCurrentVersion) {
+            printOut(QStringLiteral("%1 is at schema version %2 already\n").arg(path).arg(from));
+            return 0;
+        }
+        schema::Upgrade(database);
+        const int to = schema::VersionOf(database);
+        if (to != schema::kCurrentVersion)
+            throw db::DbError(QStringLiteral("the upgrade left schema version %1").arg(to));
+        printOut(QStringLiteral("%1 upgraded from schema version %2 to %3\n").arg(path).arg(from).arg(to));
+        return 0;
+    } catch (const db::DbError &e) {
+        printErr(QStringLiteral("%1 is not upgraded: %2").arg(path, e.text()));
+        return 1;
+    }
+}
 
 int checkDb(const QString &path, const QString &password, bool booksOnly)
 {

@@ -31,6 +31,11 @@ int runSql(const QString &path, const QString &password, const QString &statemen
 // lists every difference. Prints "ok" when none applies. booksOnly skips to the books.
 int checkDb(const QString &path, const QString &password, bool booksOnly = false);
 
+// Upgrades a file or a server's database made by an older version, every step since its
+// version in one transaction, and says from which version to which; refuses a newer one
+// naming both versions. A database at this version is left as it is.
+int upgradeDb(const QString &path, const QString &password);
+
 // Console output in UTF-8.
 void printOut(const QString &text);
 void printErr(const QString &text);

@@ -3,12 +3,13 @@
 //   kelvo-admin initdb FILE
 //   kelvo-admin sql FILE STATEMENT
 //   kelvo-admin check FILE [--books-only]
+//   kelvo-admin upgrade FILE
 //   kelvo-admin demo FILE [--members N] [--sales M] [--goods G]
 //   kelvo-admin backup FILE TARGET
 //   kelvo-admin restore FILE SOURCE
 //   kelvo-admin import members|goods SHEET FILE [--apply] [--skip-bad-rows]
 //
-// FILE may also be a postgresql:// URL of a server's database (initdb, sql, check, demo);
+// FILE may also be a postgresql:// URL of a server's database (initdb, sql, check, upgrade, demo);
 // its password comes from ~/.pgpass, never the command line.
 // Every command takes --password P (default: the password compiled into the program).
 
@@ -32,6 +33,7 @@ const char kUsage[] =
     "  sql FILE STATEMENT          run one Jet SQL statement\n"
     "  check FILE [--books-only]   run the integrity check and check the books\n"
     "                              (every balance, score and stock against its ledger)\n"
+    "  upgrade FILE                bring a database made by an older version to this one\n"
     "  demo FILE [--members N] [--sales M] [--goods G]\n"
     "                              fill FILE with generated shop data\n"
     "                              (defaults: 1000 members, 5000 sales, 10000 goods)\n"
@@ -120,6 +122,8 @@ int main(int argc, char *argv[])
         return admin::runSql(p[1], o.password, p[2]);
     if (command == QLatin1String("check") && p.size() == 2)
         return admin::checkDb(p[1], o.password, o.booksOnly);
+    if (command == QLatin1String("upgrade") && p.size() == 2)
+        return admin::upgradeDb(p[1], o.password);
     if (command == QLatin1String("demo") && p.size() == 2)
         return admin::fillDemo(p[1], o.password, o.demo);
     if (command == QLatin1String("backup") && p.size() == 3)
