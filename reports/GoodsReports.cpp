@@ -2,6 +2,8 @@
 
 #include "core/Routines.h"
 
+#include <QStringList>
+
 namespace {
 const QString kAll = QStringLiteral("9999");
 
@@ -57,7 +59,41 @@ QString SalesSummarySql()
 {
     return QStringLiteral("select a.GoodsID,a.GoodsPrice,(select KindName from D_GoodsKind c where b.goodsKind=c.KindID) "
                           "as GoodsKind,b.GoodsName,b.GoodsUnit, sum(a.GoodsCount) as GoodsCount,sum(a.SumPrice) as SumPrice "
-                          "from T_GoodsCostDetailInfo a,D_GoodsStore b  ");
+                          "from ");
+}
+
+namespace {
+QString span(int span, const QDate &from, const QDate &to)
+{
+    return QStringLiteral("(Span=%1").arg(span) + DateRangeCondition(QStringLiteral("SaleDay"), from, to) +
+           QLatin1Char(')');
+}
+} // namespace
+
+QString SalesSummarySource(const GoodsFilter &f)
+{
+    QStringList spans;
+    const QDate firstMonth = f.from.day() == 1 ? f.from : QDate(f.from.year(), f.from.month(), 1).addMonths(1);
+    const QDate afterTo = f.to.addDays(1);
+    const QDate lastMonthEnd = QDate(afterTo.year(), afterTo.month(), 1).addDays(-1);
+    if (f.from.isValid() && f.to.isValid() && firstMonth < lastMonthEnd) {
+        if (f.from < firstMonth)
+            spans << span(1, f.from, firstMonth.addDays(-1));
+        spans << span(2, firstMonth, QDate(lastMonthEnd.year(), lastMonthEnd.month(), 1));
+        if (lastMonthEnd < f.to)
+            spans << span(1, lastMonthEnd.addDays(1), f.to);
+    } else {
+        spans << span(1, f.from, f.to);
+    }
+    return QStringLiteral("(select GoodsID,GoodsPrice,sum(Lines) as Lines,sum(GoodsCount) as GoodsCount,sum(SumPrice) as "
+                          "SumPrice from T_GoodsSales where ") +
+           spans.join(QStringLiteral(" or ")) + QStringLiteral(" group by GoodsID,GoodsPrice) a,D_GoodsStore b ");
+}
+
+QString SalesSummaryCondition(const GoodsFilter &f)
+{
+    return QStringLiteral(" where a.goodsID=b.GoodsId and a.Lines>0 ") + kindCondition(QStringLiteral("b.goodsKind"), f.kind) +
+           GoodsSearchCondition(QStringLiteral("b."), f.search);
 }
 
 QString SalesCondition(const GoodsFilter &f)

@@ -241,8 +241,8 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
         {write(QStringLiteral("cut.dat"), bytes.left(bytes.size() - 700)), {}, "is truncated"},
         // Cut at a page boundary: the pages the file still claims are missing.
         {write(QStringLiteral("half.dat"), bytes.left(bytes.size() / 2 / 1024 * 1024)), {}, "damaged"},
-        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0, older than this program's version 6"},
-        {altered(QStringLiteral("newer.dat"), "PRAGMA user_version = 99"), {}, "has schema version 99, newer than this program's version 6"},
+        {altered(QStringLiteral("old.dat"), "PRAGMA user_version = 0"), {}, "has schema version 0, older than this program's version 7"},
+        {altered(QStringLiteral("newer.dat"), "PRAGMA user_version = 99"), {}, "has schema version 99, newer than this program's version 7"},
         {altered(QStringLiteral("lacking.dat"), "DROP TABLE T_TipOffSet"), {}, "lacks tables the program needs: T_TipOffSet"},
     };
     for (const auto &c : cases) {

@@ -176,7 +176,7 @@ TEST_F(DMTest, ANewerFileIsRefusedAtStartUpNamingBothVersions)
     const QByteArray before = f.readAll();
     f.close();
     EXPECT_FALSE(OpenDataModule(appPath()));
-    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("版本为 99")) && messages.lastText().contains(QStringLiteral("版本 6")))
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("版本为 99")) && messages.lastText().contains(QStringLiteral("版本 7")))
         << messages.lastText().toStdString();
     EXPECT_EQ(frm_DM, nullptr);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -201,7 +201,7 @@ TEST_F(DMServerVersionTest, ANewerOrTooOldServerDatabaseIsRefused)
         int version;
         QString says;
     } cases[] = {
-        {99, QStringLiteral("版本为 99，比本程序能使用的版本 6 新")},
+        {99, QStringLiteral("版本为 99，比本程序能使用的版本 7 新")},
         {2, QStringLiteral("服务器上的数据库版本为 2，本程序的版本为 6")},
     };
     for (const auto &c : cases) {
