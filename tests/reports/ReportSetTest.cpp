@@ -194,7 +194,7 @@ TEST_F(ReportSetTest, ChosenColumnGoesBetweenTheTwoItSortsBetween)
     d->DBGridEh3->SetCurrentRow(row);
     Find<QPushButton>(d.get(), QStringLiteral("RzBit_GoRight"))->click();
     EXPECT_EQ(SelectedNames(d.get()), (QStringList{"会员卡号", "会员姓名", "性别"}));
-    EXPECT_EQ(d->DBGridEh1->Cache()->columns(), (QStringList{"会员卡号", "会员姓名", "性别"}));
+    EXPECT_EQ(d->InfoColumns(), (QStringList{"会员卡号", "会员姓名", "性别"}));
     EXPECT_EQ(AvailableRowOf(d.get(), 2), -1);
     EXPECT_EQ(Scalar(QStringLiteral("select ifPrint from T_PrintSet where ID=2")), QStringLiteral("1"));
 
@@ -204,7 +204,7 @@ TEST_F(ReportSetTest, ChosenColumnGoesBetweenTheTwoItSortsBetween)
         Find<QPushButton>(d.get(), QStringLiteral("RzBit_GoLeft"))->click();
     }
     EXPECT_TRUE(SelectedNames(d.get()).isEmpty());
-    EXPECT_EQ(d->DBGridEh1->Cache()->columns(), QStringList{QStringLiteral("无打印项目")});
+    EXPECT_EQ(d->InfoColumns(), QStringList{QStringLiteral("无打印项目")});
     EXPECT_EQ(d->DBGridEh1->View()->columnWidth(0), 500);
     // With both lists empty the buttons do nothing.
     Choose(QStringLiteral("T_MemberInfo"), {});
@@ -337,6 +337,26 @@ TEST_F(ReportSetTest, ScreenFilterRestrictsTheRowsAndPreviewPrintsInTheGridsOrde
     const auto titlesOnly = broken->BuildReport();
     EXPECT_EQ(titlesOnly->layout().band(report::BandKind::MasterData)->objects.size(), 0);
     EXPECT_EQ(titlesOnly->pageCount(), 1);
+}
+
+TEST_F(ReportSetTest, PreviewPrintsTheRowsTheDialogReadWithoutReadingAgain)
+{
+    Choose(QStringLiteral("T_MemberInfo"), {1, 2});
+    auto d = OpenDialog();
+    ASSERT_TRUE(d->HoldsAllRows());
+    d->DBGridEh1->View()->sortByColumn(0, Qt::AscendingOrder);
+    // Rows written after the dialog read its statement are not in the preview: it prints
+    // what the grid shows, in the grid's order.
+    db().exec(QStringLiteral("delete from T_MemberInfo where CodeID='1001'"));
+    const auto built = d->BuildReport();
+    EXPECT_EQ(built->rows().rowCount(), d->DBGridEh1->RowCount());
+    QVector<QVariant> row;
+    auto cursor = built->rows().open(0);
+    QStringList cards;
+    while (cursor->next(row))
+        cards << row[0].toString();
+    EXPECT_EQ(cards.mid(cards.indexOf(QStringLiteral("1001")), 3),
+              (QStringList{QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003")}));
 }
 
 TEST_F(ReportSetTest, ReportMenuHasSevenEntries)
