@@ -202,7 +202,7 @@ TEST_F(DMServerVersionTest, ANewerOrTooOldServerDatabaseIsRefused)
         QString says;
     } cases[] = {
         {99, QStringLiteral("版本为 99，比本程序能使用的版本 7 新")},
-        {2, QStringLiteral("服务器上的数据库版本为 2，本程序的版本为 6")},
+        {2, QStringLiteral("服务器上的数据库版本为 2，本程序的版本为 7")},
     };
     for (const auto &c : cases) {
         db().execScript(QStringLiteral("UPDATE kelvo_meta SET user_version = %1").arg(c.version));

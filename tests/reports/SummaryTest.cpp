@@ -4,6 +4,7 @@
 
 #include "support/TestEnv.h"
 
+#include "books/Books.h"
 #include "core/Money.h"
 #include "core/Routines.h"
 #include "reports/GoodsReports.h"
@@ -263,6 +264,36 @@ TEST_F(SummaryTest, GoodsSalesSummaryFromTheSummariesEqualsTheStatementOverEvery
             EXPECT_FALSE(reference.empty()) << where.toStdString();
         }
     }
+}
+
+// What the books check says of the summaries, as "subject: what".
+QStringList SummaryDifferences(db::Database &db)
+{
+    QStringList found;
+    for (const books::Difference &d : books::CheckBooks(db))
+        if (d.subject.startsWith(QLatin1String("summary ")))
+            found << d.subject + QStringLiteral(": ") + d.what;
+    return found;
+}
+
+TEST_F(SummaryTest, TheBooksCheckFindsASummaryThatDiffersFromItsRecords)
+{
+    EXPECT_EQ(SummaryDifferences(db()).join(QLatin1Char('\n')).toStdString(), "");
+    const db::Result day = db().query(QStringLiteral(
+        "select top 1 format(SaleDay,'yyyy-MM-dd'), MemberKind, IfMoney, CashCustomer from T_TakingsDay where Lines>0 "
+        "order by SaleDay"));
+    ASSERT_EQ(day.rowCount(), 1);
+    const QString key = QStringLiteral("%1 %2 %3 %4").arg(day.value(0, 0).asString()).arg(day.value(0, 1).asInt())
+                            .arg(day.value(0, 2).asInt()).arg(day.value(0, 3).asInt());
+    db().exec(QStringLiteral("update T_TakingsDay set CostMoney=CostMoney+0.01 where format(SaleDay,'yyyy-MM-dd')=? and "
+                             "MemberKind=? and IfMoney=? and CashCustomer=?"),
+              {day.value(0, 0).raw(), day.value(0, 1).raw(), day.value(0, 2).raw(), day.value(0, 3).raw()});
+    db().exec(QStringLiteral("update T_GoodsSales set Lines=Lines+1 where Span=2 and format(SaleDay,'yyyy-MM-dd')='2026-03-01'"));
+    EXPECT_EQ(SummaryDifferences(db()).join(QLatin1Char('\n')).toStdString(),
+              QStringLiteral("summary %1: takings summary (lines, money, cash, card part)\n"
+                             "summary 2026-03: goods sales summary (lines, count, money)")
+                  .arg(key)
+                  .toStdString());
 }
 
 } // namespace
