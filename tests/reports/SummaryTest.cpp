@@ -10,6 +10,7 @@
 #include "reports/GoodsReports.h"
 #include "reports/ReportFields.h"
 #include "reports/Takings.h"
+#include "schema/Schema.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -274,6 +275,21 @@ QStringList SummaryDifferences(db::Database &db)
         if (d.subject.startsWith(QLatin1String("summary ")))
             found << d.subject + QStringLiteral(": ") + d.what;
     return found;
+}
+
+TEST_F(SummaryTest, TheUpgradeFillsTheSummariesFromTheRecords)
+{
+    const TakingsPeriod p = Shift("2026-01-25 13:45:10", "2026-04-02 09:05:59");
+    const std::string before = TakingsText(ComputeTakings(db(), p));
+    // A database of the version before the summaries, with the records of the shop.
+    db().execScript(QStringLiteral("DELETE FROM T_TakingsDay; DELETE FROM T_GoodsSales;"));
+    db().execScript(db().dialect() == db::Dialect::Postgres ? QStringLiteral("UPDATE kelvo_meta SET user_version = 6")
+                                                            : QStringLiteral("PRAGMA user_version = 6"));
+    ASSERT_NE(TakingsText(ComputeTakings(db(), p)), before);
+    schema::Upgrade(db());
+    EXPECT_EQ(db().schemaVersion(), schema::kCurrentVersion);
+    EXPECT_EQ(TakingsText(ComputeTakings(db(), p)), before);
+    EXPECT_EQ(SummaryDifferences(db()).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(SummaryTest, TheBooksCheckFindsASummaryThatDiffersFromItsRecords)
