@@ -31,7 +31,7 @@ enum SelectedColumn { NameColumn, WidthColumn, PlaceColumn };
 
 // A report of up to this many rows is read once, when the dialog shows it, and previewed
 // from the rows read; a longer one is read as the grid scrolls and streamed to the preview.
-constexpr int kHeldRows = 20000;
+int heldRows = 20000;
 
 // The statement limited to one row more than are held ("select top n+1 ..."); one that
 // names its own limit as it is.
@@ -42,7 +42,7 @@ QString HeldRowsSql(const QString &sql)
         return sql;
     if (!sql.startsWith(QLatin1String("select "), Qt::CaseInsensitive))
         return {};
-    return QStringLiteral("select top %1 ").arg(kHeldRows + 1) + sql.mid(7);
+    return QStringLiteral("select top %1 ").arg(heldRows + 1) + sql.mid(7);
 }
 } // namespace
 
@@ -266,7 +266,7 @@ void TFrm_ReportSet::LoadFieldLists()
                                                  [first](db::Database &d) { return d.query(first); });
         if (!first.isEmpty() && !rows)
             throw db::DbError(QStringLiteral("已取消"));
-        if (rows && rows->rowCount() <= kHeldRows) {
+        if (rows && rows->rowCount() <= heldRows) {
             fields = rows->columns();
             DBGridEh1->SetResult(std::move(*rows));
             m_held = true;
@@ -288,6 +288,11 @@ void TFrm_ReportSet::LoadFieldLists()
         DBGridEh1->SetColumns({});
         DBGridEh1->SetResult({});
     }
+}
+
+void TFrm_ReportSet::SetHeldRowsForTests(int rows)
+{
+    heldRows = rows;
 }
 
 QStringList TFrm_ReportSet::InfoColumns() const

@@ -51,6 +51,8 @@ public:
     QStringList InfoColumns() const;
     // Whether the grid holds every row read once, which the preview prints.
     bool HoldsAllRows() const { return m_held; }
+    // How many rows are held at most (20,000; tests lower it to reach a long report).
+    static void SetHeldRowsForTests(int rows);
 
     void done(int result) override;
 

@@ -339,24 +339,39 @@ TEST_F(ReportSetTest, ScreenFilterRestrictsTheRowsAndPreviewPrintsInTheGridsOrde
     EXPECT_EQ(titlesOnly->pageCount(), 1);
 }
 
-TEST_F(ReportSetTest, PreviewPrintsTheRowsTheDialogReadWithoutReadingAgain)
+TEST_F(ReportSetTest, PreviewPrintsTheRowsTheDialogReadOrStreamsALongReport)
 {
     Choose(QStringLiteral("T_MemberInfo"), {1, 2});
-    auto d = OpenDialog();
-    ASSERT_TRUE(d->HoldsAllRows());
-    d->DBGridEh1->View()->sortByColumn(0, Qt::AscendingOrder);
-    // Rows written after the dialog read its statement are not in the preview: it prints
-    // what the grid shows, in the grid's order.
-    db().exec(QStringLiteral("delete from T_MemberInfo where CodeID='1001'"));
-    const auto built = d->BuildReport();
-    EXPECT_EQ(built->rows().rowCount(), d->DBGridEh1->RowCount());
-    QVector<QVariant> row;
-    auto cursor = built->rows().open(0);
-    QStringList cards;
-    while (cursor->next(row))
-        cards << row[0].toString();
-    EXPECT_EQ(cards.mid(cards.indexOf(QStringLiteral("1001")), 3),
-              (QStringList{QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003")}));
+    const struct {
+        int held;            // rows the dialog holds at most
+        bool holds;          // whether it holds this report's rows
+        bool seesTheDelete;  // the preview reads the statement again
+    } cases[] = {{20000, true, false}, {1, false, true}};
+    for (const auto &c : cases) {
+        TFrm_ReportSet::SetHeldRowsForTests(c.held);
+        auto d = OpenDialog();
+        EXPECT_EQ(d->HoldsAllRows(), c.holds) << c.held;
+        EXPECT_EQ(d->InfoColumns(), (QStringList{QStringLiteral("会员卡号"), QStringLiteral("会员姓名")}));
+        d->DBGridEh1->View()->sortByColumn(0, Qt::AscendingOrder);
+        const int shown = d->DBGridEh1->RowCount();
+        // A row deleted after the dialog read its statement: a held report prints what the
+        // grid shows, in the grid's order; a long one is streamed from the statement.
+        db().exec(QStringLiteral("delete from T_MemberInfo where CodeID='1002'"));
+        const auto built = d->BuildReport();
+        QVector<QVariant> row;
+        auto cursor = built->rows().open(0);
+        QStringList cards;
+        while (cursor->next(row))
+            cards << row[0].toString();
+        EXPECT_EQ(cards.size(), c.seesTheDelete ? shown - 1 : shown) << c.held;
+        EXPECT_EQ(cards.contains(QStringLiteral("1002")), !c.seesTheDelete) << c.held;
+        QStringList sorted = cards;
+        sorted.sort();
+        EXPECT_EQ(cards, sorted) << c.held;
+        db().exec(QStringLiteral("insert into T_MemberInfo (CodeID, memberName, memberKind, CardLevel, CurState) values "
+                                 "('1002','O''Brien',2,'00',1)"));
+    }
+    TFrm_ReportSet::SetHeldRowsForTests(20000);
 }
 
 TEST_F(ReportSetTest, ReportMenuHasSevenEntries)
