@@ -167,8 +167,9 @@ CREATE INDEX IX_ScoreExGoods_OpKey ON T_ScoreExGoods (OpKey) WHERE OpKey IS NOT 
 -- (IfMoney) and whether the member is the no-card customer "0000": the comprehensive
 -- summary and the hand-over read these instead of every consumption of their period.
 -- A consumption whose card has no member row counts nowhere, as in the reports' join.
--- Goods sales per day (Span 1) and per month (Span 2, SaleDay its first day), goods and
--- unit price: the sales summary reads whole months and the days around them.
+-- Goods sales per day (Span 1), per month (Span 2, SaleDay its first day) and per week
+-- (Span 3, SaleDay its Monday), goods and unit price: the sales summary reads whole months,
+-- whole weeks and the days around them.
 -- Rows keep the sums of their key; when a key cannot meet its row (an empty goods code
 -- or price) a second row for it is added, so readers always sum over their key.
 CREATE TABLE IF NOT EXISTS T_TakingsDay (
@@ -266,14 +267,16 @@ CREATE TRIGGER IF NOT EXISTS TR_GoodsCostDetail_Sales_Insert AFTER INSERT ON T_G
     INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
     SELECT k.s, k.d, new.GoodsId, new.GoodsPrice, ifnull(t.Lines, 0) + 1, ifnull(t.GoodsCount, 0) + ifnull(new.GoodsCount, 0),
            ifnull(t.SumPrice, 0) + ifnull(new.SumPrice, 0)
-    FROM (SELECT 1 AS s, substr(new.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(new.CostDate, 1, 8) || '01') k
+    FROM (SELECT 1 AS s, substr(new.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(new.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(new.CostDate, '-6 days', 'weekday 1')) k
     LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = new.GoodsId AND t.GoodsPrice = new.GoodsPrice;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_GoodsCostDetail_Sales_Delete AFTER DELETE ON T_GoodsCostDetailInfo WHEN old.CostDate IS NOT NULL BEGIN
     INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
     SELECT k.s, k.d, old.GoodsId, old.GoodsPrice, ifnull(t.Lines, 0) - 1, ifnull(t.GoodsCount, 0) - ifnull(old.GoodsCount, 0),
            ifnull(t.SumPrice, 0) - ifnull(old.SumPrice, 0)
-    FROM (SELECT 1 AS s, substr(old.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(old.CostDate, 1, 8) || '01') k
+    FROM (SELECT 1 AS s, substr(old.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(old.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(old.CostDate, '-6 days', 'weekday 1')) k
     LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = old.GoodsId AND t.GoodsPrice = old.GoodsPrice;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_GoodsCostDetail_Sales_Update AFTER UPDATE OF GoodsId, GoodsPrice, GoodsCount, SumPrice, CostDate
@@ -281,13 +284,15 @@ ON T_GoodsCostDetailInfo BEGIN
     INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
     SELECT k.s, k.d, old.GoodsId, old.GoodsPrice, ifnull(t.Lines, 0) - 1, ifnull(t.GoodsCount, 0) - ifnull(old.GoodsCount, 0),
            ifnull(t.SumPrice, 0) - ifnull(old.SumPrice, 0)
-    FROM (SELECT 1 AS s, substr(old.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(old.CostDate, 1, 8) || '01') k
+    FROM (SELECT 1 AS s, substr(old.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(old.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(old.CostDate, '-6 days', 'weekday 1')) k
     LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = old.GoodsId AND t.GoodsPrice = old.GoodsPrice
     WHERE old.CostDate IS NOT NULL;
     INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
     SELECT k.s, k.d, new.GoodsId, new.GoodsPrice, ifnull(t.Lines, 0) + 1, ifnull(t.GoodsCount, 0) + ifnull(new.GoodsCount, 0),
            ifnull(t.SumPrice, 0) + ifnull(new.SumPrice, 0)
-    FROM (SELECT 1 AS s, substr(new.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(new.CostDate, 1, 8) || '01') k
+    FROM (SELECT 1 AS s, substr(new.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(new.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(new.CostDate, '-6 days', 'weekday 1')) k
     LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = new.GoodsId AND t.GoodsPrice = new.GoodsPrice
     WHERE new.CostDate IS NOT NULL;
 END;
@@ -355,7 +360,8 @@ END;
 --       p_sum float8) RETURNS void LANGUAGE sql AS $$
 --       INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
 --       VALUES (1, date_trunc('day', p_day), p_goods, p_price, p_lines, p_count, p_sum),
---              (2, date_trunc('month', p_day), p_goods, p_price, p_lines, p_count, p_sum)
+--              (2, date_trunc('month', p_day), p_goods, p_price, p_lines, p_count, p_sum),
+--              (3, date_trunc('week', p_day), p_goods, p_price, p_lines, p_count, p_sum)
 --       ON CONFLICT (span, saleday, goodsid, goodsprice) DO UPDATE SET lines = t_goodssales.lines + EXCLUDED.lines,
 --           goodscount = t_goodssales.goodscount + EXCLUDED.goodscount, sumprice = t_goodssales.sumprice + EXCLUDED.sumprice
 --   $$;

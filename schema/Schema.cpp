@@ -227,6 +227,9 @@ INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount,
 INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
     SELECT 2, substr(SaleDay, 1, 8) || '01', GoodsID, GoodsPrice, sum(Lines), total(GoodsCount), total(SumPrice)
     FROM T_GoodsSales WHERE Span = 1 GROUP BY 2, 3, 4;
+INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT 3, date(SaleDay, '-6 days', 'weekday 1'), GoodsID, GoodsPrice, sum(Lines), total(GoodsCount), total(SumPrice)
+    FROM T_GoodsSales WHERE Span = 1 GROUP BY 2, 3, 4;
 -- }
 -- server only {
 --   DELETE FROM t_takingsday;
@@ -241,6 +244,9 @@ INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount,
 --       FROM t_goodscostdetailinfo WHERE costdate IS NOT NULL GROUP BY 2, 3, 4;
 --   INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
 --       SELECT 2, date_trunc('month', saleday), goodsid, goodsprice, sum(lines), sum(goodscount), sum(sumprice)
+--       FROM t_goodssales WHERE span = 1 GROUP BY 2, 3, 4;
+--   INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
+--       SELECT 3, date_trunc('week', saleday), goodsid, goodsprice, sum(lines), sum(goodscount), sum(sumprice)
 --       FROM t_goodssales WHERE span = 1 GROUP BY 2, 3, 4;
 --   ANALYZE t_takingsday;
 --   ANALYZE t_goodssales;

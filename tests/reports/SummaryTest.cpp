@@ -238,7 +238,8 @@ TEST_F(SummaryTest, GoodsSalesSummaryFromTheSummariesEqualsTheStatementOverEvery
         {{2026, 1, 20}, {2026, 4, 30}, "9999", ""},    // whole months and days around them
         {{2026, 2, 1}, {2026, 2, 28}, "9999", ""},     // one whole month
         {{2026, 2, 1}, {2026, 3, 31}, "K2", ""},       // two months, one category
-        {{2026, 1, 25}, {2026, 2, 20}, "9999", "可"},  // days only, a search
+        {{2026, 1, 25}, {2026, 2, 20}, "9999", "可"},  // days and weeks, a search
+        {{2026, 2, 2}, {2026, 3, 22}, "9999", ""},     // Monday to Sunday: weeks only, across a month end
         {{2026, 3, 1}, {2026, 3, 1}, "9999", ""},      // the first of a month alone
         {{2026, 3, 31}, {2026, 3, 1}, "9999", ""},     // reversed
     };
