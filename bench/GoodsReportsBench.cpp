@@ -46,7 +46,18 @@ void Jet_GoodsSalesSummary(benchmark::State &state, int months)
 {
     REQUIRE_LARGE_SHOP(state);
     const GoodsFilter f = Window(*shop, months);
-    RunJet(state, *shop, SalesSummarySql() + SalesCondition(f) + SalesSummaryGrouping());
+    RunJet(state, *shop, SalesSummarySql() + SalesSummarySource(f) + SalesSummaryCondition(f) + SalesSummaryGrouping());
+}
+// The statement over every goods line of the period, which the summaries replaced.
+void Old_GoodsSalesSummary(benchmark::State &state, int months)
+{
+    REQUIRE_LARGE_SHOP(state);
+    const GoodsFilter f = Window(*shop, months);
+    RunJet(state, *shop,
+           QStringLiteral("select a.GoodsID,a.GoodsPrice,(select KindName from D_GoodsKind c where b.goodsKind=c.KindID) "
+                          "as GoodsKind,b.GoodsName,b.GoodsUnit, sum(a.GoodsCount) as GoodsCount,sum(a.SumPrice) as SumPrice "
+                          "from T_GoodsCostDetailInfo a,D_GoodsStore b  ") +
+               SalesCondition(f) + SalesSummaryGrouping());
 }
 void Raw_GoodsSalesSummary(benchmark::State &state, int months)
 {
@@ -97,6 +108,8 @@ void Raw_GoodsMovements(benchmark::State &state, int months)
     BENCHMARK_CAPTURE(Raw_##name, year, 12)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 PAIR(GoodsSalesSummary);
+BENCHMARK_CAPTURE(Old_GoodsSalesSummary, month, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Old_GoodsSalesSummary, year, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 PAIR(GoodsSalesDetail);
 PAIR(GoodsMovements);
 

@@ -1,12 +1,51 @@
-// The comprehensive summary's totals on the large shop over the last month and the last
-// year of its consumptions, through the program's own statements and, for comparison,
-// the same sums hand-written for SQLite (one pass per payment path and the recharges).
+// The comprehensive summary's and the hand-over's totals on the large shop over the last
+// month and the last year of its consumptions, and the hand-over of one shift: the
+// program's way (whole days from the daily summary, cut days from the consumptions) beside
+// the statements over every consumption it replaced, and the same sums hand-written for
+// SQLite (one pass per payment path and the recharges).
 
 #include "BenchSupport.h"
 
+#include "core/Money.h"
 #include "reports/Takings.h"
 
 namespace {
+
+// The statements over every consumption, seven sums of a join each.
+double Number(db::Database &db, const QString &sql)
+{
+    const db::Result r = db.query(sql);
+    return r.isEmpty() || r.value(0, 0).isNull() ? 0 : r.value(0, 0).asFloat();
+}
+
+double DetailReceived(db::Database &db, const TakingsPeriod &p)
+{
+    const bool summary = p.kind == TakingsKind::Summary;
+    const QString form = summary ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:MM:SS");
+    auto range = [&](const QString &column) {
+        return QStringLiteral("(format(%1,'%2')>='%3' and format(%1,'%2')<='%4')").arg(column, form, p.from, p.to);
+    };
+    auto consumption = [&](const QString &value, const QString &condition) {
+        return Number(db, QStringLiteral("select IIF(isnull(sum(%1)),0,sum(%1)) from T_MemberCostInfo a ,T_MemberInfo b "
+                                         " where a.cardid=b.CodeID %2 and ")
+                                  .arg(value, condition) +
+                              range(QStringLiteral("a.costDate")));
+    };
+    const QString money = QStringLiteral("a.CostMoney");
+    consumption(money, QStringLiteral(" and b.memberkind=3"));
+    const double discount = consumption(
+        money, summary ? QStringLiteral(" and b.memberkind=1 and b.CodeID<>'0000'") : QStringLiteral(" and b.memberkind=1"));
+    consumption(money, QStringLiteral(" and b.memberkind=2 and a.ifMoney=0"));
+    consumption(QStringLiteral("a.CostMoney-a.XJJN"), QStringLiteral(" and b.memberkind=2 and a.ifMoney=2"));
+    const double cash =
+        consumption(money, summary ? QStringLiteral(" and (a.IfMoney=1 or b.CodeID='0000')") : QStringLiteral(" and a.IfMoney=1")) +
+        consumption(QStringLiteral("a.XJJN"), QStringLiteral(" and a.IfMoney=2"));
+    const double recharges =
+        Number(db, QStringLiteral("select IIF(isnull(sum(PayMoney)),0,sum(PayMoney)) from T_CardPutMoney a where ") +
+                       range(QStringLiteral("a.PayDate")) +
+                       (summary ? QString() : QStringLiteral(" and a.UserMan='%1'").arg(p.operatorCode)));
+    return money::RoundCents(money::RoundCents(discount) + money::RoundCents(cash) + money::RoundCents(recharges));
+}
 
 // The last day with consumptions and the window ending there.
 TakingsPeriod Window(db::Database &shop, int months)
@@ -20,14 +59,47 @@ TakingsPeriod Window(db::Database &shop, int months)
     return p;
 }
 
+// The hand-over over the same days, from 08:00:00 of the first to 20:00:00 of the last.
+TakingsPeriod ShiftWindow(db::Database &shop, int months)
+{
+    const TakingsPeriod days = Window(shop, months);
+    TakingsPeriod p;
+    p.kind = TakingsKind::ShiftHandOver;
+    p.from = (months ? days.from : days.to) + QStringLiteral(" 08:00:00");
+    p.to = days.to + QStringLiteral(" 20:00:00");
+    p.operatorCode = QStringLiteral("admin");
+    return p;
+}
+
+void Run(benchmark::State &state, const TakingsPeriod &p, bool summaries)
+{
+    db::Database *shop = LargeShop();
+    double received = 0;
+    for (auto _ : state)
+        received = summaries ? ComputeTakings(*shop, p).received : DetailReceived(*shop, p);
+    state.counters["received"] = received;
+}
+
 void Jet_CollectSum(benchmark::State &state, int months)
 {
     REQUIRE_LARGE_SHOP(state);
-    const TakingsPeriod p = Window(*shop, months);
-    double received = 0;
-    for (auto _ : state)
-        received = ComputeTakings(*shop, p).received;
-    state.counters["received"] = received;
+    Run(state, Window(*shop, months), true);
+}
+void Old_CollectSum(benchmark::State &state, int months)
+{
+    REQUIRE_LARGE_SHOP(state);
+    Run(state, Window(*shop, months), false);
+}
+// months 0: one shift of twelve hours on the last day.
+void Jet_HandOver(benchmark::State &state, int months)
+{
+    REQUIRE_LARGE_SHOP(state);
+    Run(state, ShiftWindow(*shop, months), true);
+}
+void Old_HandOver(benchmark::State &state, int months)
+{
+    REQUIRE_LARGE_SHOP(state);
+    Run(state, ShiftWindow(*shop, months), false);
 }
 
 void Raw_CollectSum(benchmark::State &state, int months)
@@ -49,8 +121,16 @@ void Raw_CollectSum(benchmark::State &state, int months)
 }
 
 BENCHMARK_CAPTURE(Jet_CollectSum, month, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Old_CollectSum, month, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Raw_CollectSum, month, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Jet_CollectSum, year, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Jet_CollectSum, year, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Old_CollectSum, year, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Raw_CollectSum, year, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Jet_HandOver, shift, 0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(Old_HandOver, shift, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Jet_HandOver, month, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Old_HandOver, month, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Jet_HandOver, year, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Old_HandOver, year, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

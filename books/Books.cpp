@@ -1,6 +1,8 @@
 #include "Books.h"
 
+#include <QMap>
 #include <QtMath>
+#include <utility>
 
 namespace books {
 
@@ -139,6 +141,78 @@ void CheckRecords(db::Database &db, QList<Difference> &out)
     }
 }
 
+// The report summaries (kept by triggers) against the records they sum: per day, card
+// kind, payment path and no-card customer for the takings; per day and per month for the
+// goods sales. Keys whose sums are all zero count as absent.
+struct Sums {
+    double lines = 0, a = 0, b = 0, c = 0;
+};
+
+QMap<QString, Sums> SumsByKey(db::Database &db, const QString &sql, int keyColumns)
+{
+    QMap<QString, Sums> out;
+    const db::Result r = db.query(sql);
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QStringList key;
+        for (int k = 0; k < keyColumns; ++k)
+            key << (k == 0 ? r.value(i, k).asString()
+                           : QString::number(r.value(i, k).isNull() ? -1 : qRound64(r.value(i, k).asFloat())));
+        const Sums s{r.value(i, keyColumns).asFloat(), r.value(i, keyColumns + 1).asFloat(),
+                     r.value(i, keyColumns + 2).asFloat(), r.value(i, keyColumns + 3).asFloat()};
+        if (qRound64(s.lines) != 0 || !SameCents(s.a, 0) || !SameCents(s.b, 0) || !SameCents(s.c, 0))
+            out.insert(key.join(QLatin1Char(' ')), s);
+    }
+    return out;
+}
+
+void CompareSums(const QMap<QString, Sums> &records, const QMap<QString, Sums> &summary, const QString &what,
+                 QList<Difference> &out)
+{
+    QStringList keys = records.keys() + summary.keys();
+    keys.removeDuplicates();
+    for (const QString &key : std::as_const(keys)) {
+        const Sums r = records.value(key), s = summary.value(key);
+        if (qRound64(r.lines) != qRound64(s.lines) || !SameCents(r.a, s.a) || !SameCents(r.b, s.b) || !SameCents(r.c, s.c))
+            out << Difference{QStringLiteral("summary ") + key, what,
+                              QStringLiteral("%1 %2 %3 %4").arg(qRound64(r.lines)).arg(Cents(r.a), Cents(r.b), Cents(r.c)),
+                              QStringLiteral("%1 %2 %3 %4").arg(qRound64(s.lines)).arg(Cents(s.a), Cents(s.b), Cents(s.c))};
+    }
+}
+
+void CheckSummaries(db::Database &db, QList<Difference> &out)
+{
+    const QString takingsKey = QStringLiteral("b.memberKind, a.IfMoney, iif(b.CodeID='0000',1,0)");
+    CompareSums(SumsByKey(db,
+                          QStringLiteral("select format(a.CostDate,'yyyy-MM-dd'), %1, count(*), sum(a.CostMoney), sum(a.XJJN), "
+                                         "sum(a.CostMoney-a.XJJN) from T_MemberCostInfo a, T_MemberInfo b where "
+                                         "a.CardID=b.CodeID and a.CostDate is not null group by "
+                                         "format(a.CostDate,'yyyy-MM-dd'), %1")
+                              .arg(takingsKey),
+                          4),
+                SumsByKey(db,
+                          QStringLiteral("select format(SaleDay,'yyyy-MM-dd'), MemberKind, IfMoney, CashCustomer, sum(Lines), "
+                                         "sum(CostMoney), sum(XJJN), sum(CardPart) from T_TakingsDay group by "
+                                         "format(SaleDay,'yyyy-MM-dd'), MemberKind, IfMoney, CashCustomer"),
+                          4),
+                QStringLiteral("takings summary (lines, money, cash, card part)"), out);
+    for (const auto &[span, form] : {std::pair{1, "yyyy-MM-dd"}, std::pair{2, "yyyy-MM"}}) {
+        const QString f = QString::fromLatin1(form);
+        CompareSums(SumsByKey(db,
+                              QStringLiteral("select format(CostDate,'%1'), count(*), sum(GoodsCount), sum(SumPrice), 0 "
+                                             "from T_GoodsCostDetailInfo where CostDate is not null group by "
+                                             "format(CostDate,'%1')")
+                                  .arg(f),
+                              1),
+                    SumsByKey(db,
+                              QStringLiteral("select format(SaleDay,'%1'), sum(Lines), sum(GoodsCount), sum(SumPrice), 0 "
+                                             "from T_GoodsSales where Span=%2 group by format(SaleDay,'%1')")
+                                  .arg(f)
+                                  .arg(span),
+                              1),
+                    QStringLiteral("goods sales summary (lines, count, money)"), out);
+    }
+}
+
 } // namespace
 
 QString Difference::text() const
@@ -242,6 +316,7 @@ QList<Difference> CheckBooks(db::Database &db)
     for (const Account account : {Account::Card, Account::Goods, Account::Gift})
         CheckBalances(db, account, out);
     CheckRecords(db, out);
+    CheckSummaries(db, out);
     return out;
 }
 

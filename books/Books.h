@@ -78,8 +78,10 @@ struct Difference {
     QString text() const;
 };
 
-// Every difference between the stored values and the ledger, and every consumption,
-// return, goods line and recharge without its ledger rows. Empty when the books balance.
+// Every difference between the stored values and the ledger, every consumption, return,
+// goods line and recharge without its ledger rows, and every day (month) whose report
+// summary differs from the consumptions and goods lines it sums ("summary <day> ...":
+// expected from the records, found in the summary). Empty when the books balance.
 QList<Difference> CheckBooks(db::Database &db);
 
 } // namespace books

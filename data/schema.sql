@@ -167,6 +167,226 @@ CREATE INDEX IX_ScoreExGoods_CardID ON T_ScoreExGoods (CardID);
 CREATE INDEX IX_ScoreExGoods_ExDate ON T_ScoreExGoods (ExDate);
 CREATE INDEX IX_ScoreExGoods_OpKey ON T_ScoreExGoods (OpKey) WHERE OpKey IS NOT NULL;
 
+-- ---- report summaries, kept by triggers in the transaction of every write ----------
+-- The takings of a day per card kind of the member (as the member is now), payment path
+-- (IfMoney) and whether the member is the no-card customer "0000": the comprehensive
+-- summary and the hand-over read these instead of every consumption of their period.
+-- A consumption whose card has no member row counts nowhere, as in the reports' join.
+-- Goods sales per day (Span 1), per month (Span 2, SaleDay its first day) and per week
+-- (Span 3, SaleDay its Monday), goods and unit price: the sales summary reads whole months,
+-- whole weeks and the days around them.
+-- Rows keep the sums of their key; when a key cannot meet its row (an empty goods code
+-- or price) a second row for it is added, so readers always sum over their key.
+CREATE TABLE IF NOT EXISTS T_TakingsDay (
+    SaleDay      TEXT,
+    MemberKind   INTEGER,
+    IfMoney      INTEGER,
+    CashCustomer INTEGER,
+    Lines        INTEGER DEFAULT 0,
+    CostMoney    REAL DEFAULT 0,
+    XJJN         REAL DEFAULT 0,
+    CardPart     REAL DEFAULT 0
+);
+CREATE UNIQUE INDEX IF NOT EXISTS UX_TakingsDay ON T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer);
+CREATE TABLE IF NOT EXISTS T_GoodsSales (
+    Span       INTEGER,
+    SaleDay    TEXT,
+    GoodsID    TEXT COLLATE NOCASE,
+    GoodsPrice REAL,
+    Lines      INTEGER DEFAULT 0,
+    GoodsCount REAL DEFAULT 0,
+    SumPrice   REAL DEFAULT 0
+);
+CREATE UNIQUE INDEX IF NOT EXISTS UX_GoodsSales ON T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice);
+-- file only {
+CREATE TRIGGER IF NOT EXISTS TR_MemberCostInfo_Takings_Insert AFTER INSERT ON T_MemberCostInfo BEGIN
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) + 1, ifnull(t.CostMoney, 0) + ifnull(new.CostMoney, 0),
+           ifnull(t.XJJN, 0) + ifnull(new.XJJN, 0), ifnull(t.CardPart, 0) + ifnull(new.CostMoney - new.XJJN, 0)
+    FROM (SELECT substr(new.CostDate, 1, 10) AS d, ifnull(b.memberKind, -1) AS m, ifnull(new.IfMoney, -1) AS i,
+                 b.CodeID = '0000' AS c FROM T_MemberInfo b WHERE b.CodeID = new.CardID AND new.CostDate IS NOT NULL) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberCostInfo_Takings_Delete AFTER DELETE ON T_MemberCostInfo BEGIN
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) - 1, ifnull(t.CostMoney, 0) - ifnull(old.CostMoney, 0),
+           ifnull(t.XJJN, 0) - ifnull(old.XJJN, 0), ifnull(t.CardPart, 0) - ifnull(old.CostMoney - old.XJJN, 0)
+    FROM (SELECT substr(old.CostDate, 1, 10) AS d, ifnull(b.memberKind, -1) AS m, ifnull(old.IfMoney, -1) AS i,
+                 b.CodeID = '0000' AS c FROM T_MemberInfo b WHERE b.CodeID = old.CardID AND old.CostDate IS NOT NULL) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberCostInfo_Takings_Update AFTER UPDATE OF CardID, CostMoney, XJJN, IfMoney, CostDate ON T_MemberCostInfo BEGIN
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) - 1, ifnull(t.CostMoney, 0) - ifnull(old.CostMoney, 0),
+           ifnull(t.XJJN, 0) - ifnull(old.XJJN, 0), ifnull(t.CardPart, 0) - ifnull(old.CostMoney - old.XJJN, 0)
+    FROM (SELECT substr(old.CostDate, 1, 10) AS d, ifnull(b.memberKind, -1) AS m, ifnull(old.IfMoney, -1) AS i,
+                 b.CodeID = '0000' AS c FROM T_MemberInfo b WHERE b.CodeID = old.CardID AND old.CostDate IS NOT NULL) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) + 1, ifnull(t.CostMoney, 0) + ifnull(new.CostMoney, 0),
+           ifnull(t.XJJN, 0) + ifnull(new.XJJN, 0), ifnull(t.CardPart, 0) + ifnull(new.CostMoney - new.XJJN, 0)
+    FROM (SELECT substr(new.CostDate, 1, 10) AS d, ifnull(b.memberKind, -1) AS m, ifnull(new.IfMoney, -1) AS i,
+                 b.CodeID = '0000' AS c FROM T_MemberInfo b WHERE b.CodeID = new.CardID AND new.CostDate IS NOT NULL) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Takings_Insert AFTER INSERT ON T_MemberInfo BEGIN
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) + k.n, ifnull(t.CostMoney, 0) + k.s, ifnull(t.XJJN, 0) + k.x,
+           ifnull(t.CardPart, 0) + k.p
+    FROM (SELECT substr(a.CostDate, 1, 10) AS d, ifnull(new.memberKind, -1) AS m, ifnull(a.IfMoney, -1) AS i,
+                 new.CodeID = '0000' AS c, count(*) AS n, total(a.CostMoney) AS s, total(a.XJJN) AS x,
+                 total(a.CostMoney - a.XJJN) AS p
+          FROM T_MemberCostInfo a WHERE a.CardID = new.CodeID AND a.CostDate IS NOT NULL GROUP BY 1, 3) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Takings_Delete AFTER DELETE ON T_MemberInfo BEGIN
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) - k.n, ifnull(t.CostMoney, 0) - k.s, ifnull(t.XJJN, 0) - k.x,
+           ifnull(t.CardPart, 0) - k.p
+    FROM (SELECT substr(a.CostDate, 1, 10) AS d, ifnull(old.memberKind, -1) AS m, ifnull(a.IfMoney, -1) AS i,
+                 old.CodeID = '0000' AS c, count(*) AS n, total(a.CostMoney) AS s, total(a.XJJN) AS x,
+                 total(a.CostMoney - a.XJJN) AS p
+          FROM T_MemberCostInfo a WHERE a.CardID = old.CodeID AND a.CostDate IS NOT NULL GROUP BY 1, 3) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_MemberInfo_Takings_Update AFTER UPDATE OF CodeID, memberKind ON T_MemberInfo
+WHEN old.CodeID IS NOT new.CodeID OR old.memberKind IS NOT new.memberKind BEGIN
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) - k.n, ifnull(t.CostMoney, 0) - k.s, ifnull(t.XJJN, 0) - k.x,
+           ifnull(t.CardPart, 0) - k.p
+    FROM (SELECT substr(a.CostDate, 1, 10) AS d, ifnull(old.memberKind, -1) AS m, ifnull(a.IfMoney, -1) AS i,
+                 old.CodeID = '0000' AS c, count(*) AS n, total(a.CostMoney) AS s, total(a.XJJN) AS x,
+                 total(a.CostMoney - a.XJJN) AS p
+          FROM T_MemberCostInfo a WHERE a.CardID = old.CodeID AND a.CostDate IS NOT NULL GROUP BY 1, 3) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+    INSERT OR REPLACE INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT k.d, k.m, k.i, k.c, ifnull(t.Lines, 0) + k.n, ifnull(t.CostMoney, 0) + k.s, ifnull(t.XJJN, 0) + k.x,
+           ifnull(t.CardPart, 0) + k.p
+    FROM (SELECT substr(a.CostDate, 1, 10) AS d, ifnull(new.memberKind, -1) AS m, ifnull(a.IfMoney, -1) AS i,
+                 new.CodeID = '0000' AS c, count(*) AS n, total(a.CostMoney) AS s, total(a.XJJN) AS x,
+                 total(a.CostMoney - a.XJJN) AS p
+          FROM T_MemberCostInfo a WHERE a.CardID = new.CodeID AND a.CostDate IS NOT NULL GROUP BY 1, 3) k
+    LEFT JOIN T_TakingsDay t ON t.SaleDay = k.d AND t.MemberKind = k.m AND t.IfMoney = k.i AND t.CashCustomer = k.c;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_GoodsCostDetail_Sales_Insert AFTER INSERT ON T_GoodsCostDetailInfo WHEN new.CostDate IS NOT NULL BEGIN
+    INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT k.s, k.d, new.GoodsId, new.GoodsPrice, ifnull(t.Lines, 0) + 1, ifnull(t.GoodsCount, 0) + ifnull(new.GoodsCount, 0),
+           ifnull(t.SumPrice, 0) + ifnull(new.SumPrice, 0)
+    FROM (SELECT 1 AS s, substr(new.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(new.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(new.CostDate, '-6 days', 'weekday 1')) k
+    LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = new.GoodsId AND t.GoodsPrice = new.GoodsPrice;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_GoodsCostDetail_Sales_Delete AFTER DELETE ON T_GoodsCostDetailInfo WHEN old.CostDate IS NOT NULL BEGIN
+    INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT k.s, k.d, old.GoodsId, old.GoodsPrice, ifnull(t.Lines, 0) - 1, ifnull(t.GoodsCount, 0) - ifnull(old.GoodsCount, 0),
+           ifnull(t.SumPrice, 0) - ifnull(old.SumPrice, 0)
+    FROM (SELECT 1 AS s, substr(old.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(old.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(old.CostDate, '-6 days', 'weekday 1')) k
+    LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = old.GoodsId AND t.GoodsPrice = old.GoodsPrice;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_GoodsCostDetail_Sales_Update AFTER UPDATE OF GoodsId, GoodsPrice, GoodsCount, SumPrice, CostDate
+ON T_GoodsCostDetailInfo BEGIN
+    INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT k.s, k.d, old.GoodsId, old.GoodsPrice, ifnull(t.Lines, 0) - 1, ifnull(t.GoodsCount, 0) - ifnull(old.GoodsCount, 0),
+           ifnull(t.SumPrice, 0) - ifnull(old.SumPrice, 0)
+    FROM (SELECT 1 AS s, substr(old.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(old.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(old.CostDate, '-6 days', 'weekday 1')) k
+    LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = old.GoodsId AND t.GoodsPrice = old.GoodsPrice
+    WHERE old.CostDate IS NOT NULL;
+    INSERT OR REPLACE INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT k.s, k.d, new.GoodsId, new.GoodsPrice, ifnull(t.Lines, 0) + 1, ifnull(t.GoodsCount, 0) + ifnull(new.GoodsCount, 0),
+           ifnull(t.SumPrice, 0) + ifnull(new.SumPrice, 0)
+    FROM (SELECT 1 AS s, substr(new.CostDate, 1, 10) AS d UNION ALL SELECT 2, substr(new.CostDate, 1, 8) || '01'
+          UNION ALL SELECT 3, date(new.CostDate, '-6 days', 'weekday 1')) k
+    LEFT JOIN T_GoodsSales t ON t.Span = k.s AND t.SaleDay = k.d AND t.GoodsID = new.GoodsId AND t.GoodsPrice = new.GoodsPrice
+    WHERE new.CostDate IS NOT NULL;
+END;
+-- }
+-- server only {
+--   CREATE OR REPLACE FUNCTION kelvo_takings_add(p_day timestamp, p_kind bigint, p_ifmoney bigint, p_cash bigint, p_lines bigint,
+--       p_cost float8, p_xjjn float8, p_card float8) RETURNS void LANGUAGE sql AS $$
+--       INSERT INTO t_takingsday (saleday, memberkind, ifmoney, cashcustomer, lines, costmoney, xjjn, cardpart)
+--       VALUES (p_day, p_kind, p_ifmoney, p_cash, p_lines, p_cost, p_xjjn, p_card)
+--       ON CONFLICT (saleday, memberkind, ifmoney, cashcustomer) DO UPDATE SET lines = t_takingsday.lines + EXCLUDED.lines,
+--           costmoney = t_takingsday.costmoney + EXCLUDED.costmoney, xjjn = t_takingsday.xjjn + EXCLUDED.xjjn,
+--           cardpart = t_takingsday.cardpart + EXCLUDED.cardpart
+--   $$;
+--   CREATE OR REPLACE FUNCTION kelvo_takings_cost() RETURNS trigger LANGUAGE plpgsql AS $$
+--   DECLARE
+--       b record;
+--   BEGIN
+--       IF TG_OP <> 'INSERT' AND OLD.costdate IS NOT NULL THEN
+--           FOR b IN SELECT memberkind, codeid FROM t_memberinfo WHERE codeid = OLD.cardid LOOP
+--               PERFORM kelvo_takings_add(date_trunc('day', OLD.costdate), coalesce(b.memberkind, -1), coalesce(OLD.ifmoney, -1),
+--                   (b.codeid = '0000')::int, -1, -coalesce(OLD.costmoney, 0), -coalesce(OLD.xjjn, 0),
+--                   -coalesce(OLD.costmoney - OLD.xjjn, 0));
+--           END LOOP;
+--       END IF;
+--       IF TG_OP <> 'DELETE' AND NEW.costdate IS NOT NULL THEN
+--           FOR b IN SELECT memberkind, codeid FROM t_memberinfo WHERE codeid = NEW.cardid LOOP
+--               PERFORM kelvo_takings_add(date_trunc('day', NEW.costdate), coalesce(b.memberkind, -1), coalesce(NEW.ifmoney, -1),
+--                   (b.codeid = '0000')::int, 1, coalesce(NEW.costmoney, 0), coalesce(NEW.xjjn, 0),
+--                   coalesce(NEW.costmoney - NEW.xjjn, 0));
+--           END LOOP;
+--       END IF;
+--       RETURN NULL;
+--   END $$;
+--   DROP TRIGGER IF EXISTS tr_membercostinfo_takings ON t_membercostinfo;
+--   CREATE TRIGGER tr_membercostinfo_takings AFTER INSERT OR DELETE OR UPDATE OF cardid, costmoney, xjjn, ifmoney, costdate
+--       ON t_membercostinfo FOR EACH ROW EXECUTE FUNCTION kelvo_takings_cost();
+--   CREATE OR REPLACE FUNCTION kelvo_takings_member() RETURNS trigger LANGUAGE plpgsql AS $$
+--   DECLARE
+--       k record;
+--   BEGIN
+--       IF TG_OP <> 'INSERT' THEN
+--           FOR k IN SELECT date_trunc('day', costdate) AS d, coalesce(ifmoney, -1) AS i, count(*) AS n,
+--                   coalesce(sum(costmoney), 0) AS s, coalesce(sum(xjjn), 0) AS x, coalesce(sum(costmoney - xjjn), 0) AS p
+--               FROM t_membercostinfo WHERE cardid = OLD.codeid AND costdate IS NOT NULL GROUP BY 1, 2 LOOP
+--               PERFORM kelvo_takings_add(k.d, coalesce(OLD.memberkind, -1), k.i, (OLD.codeid = '0000')::int, -k.n, -k.s, -k.x, -k.p);
+--           END LOOP;
+--       END IF;
+--       IF TG_OP <> 'DELETE' THEN
+--           FOR k IN SELECT date_trunc('day', costdate) AS d, coalesce(ifmoney, -1) AS i, count(*) AS n,
+--                   coalesce(sum(costmoney), 0) AS s, coalesce(sum(xjjn), 0) AS x, coalesce(sum(costmoney - xjjn), 0) AS p
+--               FROM t_membercostinfo WHERE cardid = NEW.codeid AND costdate IS NOT NULL GROUP BY 1, 2 LOOP
+--               PERFORM kelvo_takings_add(k.d, coalesce(NEW.memberkind, -1), k.i, (NEW.codeid = '0000')::int, k.n, k.s, k.x, k.p);
+--           END LOOP;
+--       END IF;
+--       RETURN NULL;
+--   END $$;
+--   DROP TRIGGER IF EXISTS tr_memberinfo_takings ON t_memberinfo;
+--   CREATE TRIGGER tr_memberinfo_takings AFTER INSERT OR DELETE ON t_memberinfo
+--       FOR EACH ROW EXECUTE FUNCTION kelvo_takings_member();
+--   DROP TRIGGER IF EXISTS tr_memberinfo_takings_update ON t_memberinfo;
+--   CREATE TRIGGER tr_memberinfo_takings_update AFTER UPDATE OF codeid, memberkind ON t_memberinfo FOR EACH ROW
+--       WHEN (OLD.codeid IS DISTINCT FROM NEW.codeid OR OLD.memberkind IS DISTINCT FROM NEW.memberkind)
+--       EXECUTE FUNCTION kelvo_takings_member();
+--   CREATE OR REPLACE FUNCTION kelvo_goods_sales_add(p_day timestamp, p_goods citext, p_price float8, p_lines bigint, p_count float8,
+--       p_sum float8) RETURNS void LANGUAGE sql AS $$
+--       INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
+--       VALUES (1, date_trunc('day', p_day), p_goods, p_price, p_lines, p_count, p_sum),
+--              (2, date_trunc('month', p_day), p_goods, p_price, p_lines, p_count, p_sum),
+--              (3, date_trunc('week', p_day), p_goods, p_price, p_lines, p_count, p_sum)
+--       ON CONFLICT (span, saleday, goodsid, goodsprice) DO UPDATE SET lines = t_goodssales.lines + EXCLUDED.lines,
+--           goodscount = t_goodssales.goodscount + EXCLUDED.goodscount, sumprice = t_goodssales.sumprice + EXCLUDED.sumprice
+--   $$;
+--   CREATE OR REPLACE FUNCTION kelvo_goods_sales() RETURNS trigger LANGUAGE plpgsql AS $$
+--   BEGIN
+--       IF TG_OP <> 'INSERT' AND OLD.costdate IS NOT NULL THEN
+--           PERFORM kelvo_goods_sales_add(OLD.costdate, OLD.goodsid, OLD.goodsprice, -1, -coalesce(OLD.goodscount, 0),
+--               -coalesce(OLD.sumprice, 0));
+--       END IF;
+--       IF TG_OP <> 'DELETE' AND NEW.costdate IS NOT NULL THEN
+--           PERFORM kelvo_goods_sales_add(NEW.costdate, NEW.goodsid, NEW.goodsprice, 1, coalesce(NEW.goodscount, 0),
+--               coalesce(NEW.sumprice, 0));
+--       END IF;
+--       RETURN NULL;
+--   END $$;
+--   DROP TRIGGER IF EXISTS tr_goodscostdetail_sales ON t_goodscostdetailinfo;
+--   CREATE TRIGGER tr_goodscostdetail_sales AFTER INSERT OR DELETE OR UPDATE OF goodsid, goodsprice, goodscount, sumprice, costdate
+--       ON t_goodscostdetailinfo FOR EACH ROW EXECUTE FUNCTION kelvo_goods_sales();
+-- }
+
 -- ---- the ledger of every balance, score and stock change ------------------------
 -- One row per change, written in the transaction of the change: Account 1 is a card
 -- (Amount: money or uses; Score: points), 2 a goods and 3 a gift (Amount: stock).
@@ -380,4 +600,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 8;
+PRAGMA user_version = 9;

@@ -78,8 +78,9 @@ GoodsFilter GoodsReportPage::Filter() const
 
 void GoodsReportPage::Open(bool empty)
 {
-    const QString condition = empty ? QStringLiteral(" where 1=0 ") : m_spec.condition(Filter());
-    const QString sql = m_spec.select + condition + m_spec.grouping;
+    const GoodsFilter f = Filter();
+    const QString condition = empty ? QStringLiteral(" where 1=0 ") : m_spec.condition(f);
+    const QString sql = m_spec.select + (m_spec.source ? m_spec.source(f) : QString()) + condition + m_spec.grouping;
     try {
         if (empty) {
             Grid->SetResult(Db().query(sql));
@@ -97,6 +98,6 @@ void GoodsReportPage::Open(bool empty)
 ReportDefinition GoodsReportPage::Definition() const
 {
     const GoodsFilter f = Filter();
-    return {m_spec.reportKey, m_spec.fromText, QStringLiteral(" "), m_spec.condition(f) + m_spec.grouping,
+    return {m_spec.reportKey, m_spec.source ? m_spec.source(f) : m_spec.fromText, QStringLiteral(" "), m_spec.condition(f) + m_spec.grouping,
             m_spec.reportTitle, m_spec.subTitle(Kind->currentText(), f.from, f.to)};
 }

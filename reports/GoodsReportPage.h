@@ -20,6 +20,9 @@ struct GoodsPageSpec {
     int monthsBack = 1;
     bool upperCaseSearch = false;
     QString select;                                         // statement before the condition
+    // The tables after select's "from ", when they depend on the filters (else fromText
+    // ends select).
+    std::function<QString(const GoodsFilter &)> source;
     std::function<QString(const GoodsFilter &)> condition;
     QString grouping;                                       // after the condition
     QList<GridColumn> columns;

@@ -2,6 +2,8 @@
 
 #include "core/Routines.h"
 
+#include <QStringList>
+
 namespace {
 const QString kAll = QStringLiteral("9999");
 
@@ -57,7 +59,65 @@ QString SalesSummarySql()
 {
     return QStringLiteral("select a.GoodsID,a.GoodsPrice,(select KindName from D_GoodsKind c where b.goodsKind=c.KindID) "
                           "as GoodsKind,b.GoodsName,b.GoodsUnit, sum(a.GoodsCount) as GoodsCount,sum(a.SumPrice) as SumPrice "
-                          "from T_GoodsCostDetailInfo a,D_GoodsStore b  ");
+                          "from ");
+}
+
+namespace {
+QString span(int span, const QDate &from, const QDate &to)
+{
+    return QStringLiteral("(Span=%1").arg(span) + DateRangeCondition(QStringLiteral("SaleDay"), from, to) +
+           QLatin1Char(')');
+}
+} // namespace
+
+QString SalesSummarySource(const GoodsFilter &f)
+{
+    // The range in whole months, whole weeks (Monday to Sunday) and single days, each run
+    // of one kind a range of its rows' SaleDay.
+    struct Run {
+        int span;
+        QDate first, last, next;   // next: the SaleDay that would continue the run
+    };
+    QList<Run> runs;
+    auto add = [&runs](int span, const QDate &day, const QDate &next) {
+        if (!runs.isEmpty() && runs.last().span == span && runs.last().next == day) {
+            runs.last().last = day;
+            runs.last().next = next;
+        } else {
+            runs.append({span, day, day, next});
+        }
+    };
+    for (QDate d = f.from; f.to.isValid() && d.isValid() && d <= f.to;) {
+        const QDate nextMonth = QDate(d.year(), d.month(), 1).addMonths(1);
+        if (d.day() == 1 && nextMonth.addDays(-1) <= f.to) {
+            add(2, d, nextMonth);
+            d = nextMonth;
+            continue;
+        }
+        // No week that would cut into a month lying wholly in the range.
+        const bool cutsAMonth = d.addDays(6) >= nextMonth && nextMonth.addMonths(1).addDays(-1) <= f.to;
+        if (d.dayOfWeek() == 1 && d.addDays(6) <= f.to && !cutsAMonth) {
+            add(3, d, d.addDays(7));
+            d = d.addDays(7);
+            continue;
+        }
+        add(1, d, d.addDays(1));
+        d = d.addDays(1);
+    }
+    QStringList spans;
+    for (const Run &r : std::as_const(runs))
+        spans << span(r.span, r.first, r.last);
+    if (spans.isEmpty())
+        spans << span(1, f.from, f.to);   // no day: no rows
+    return QStringLiteral("(select GoodsID,GoodsPrice,sum(Lines) as Lines,sum(GoodsCount) as GoodsCount,sum(SumPrice) as "
+                          "SumPrice from T_GoodsSales where ") +
+           spans.join(QStringLiteral(" or ")) + QStringLiteral(" group by GoodsID,GoodsPrice) a,D_GoodsStore b ");
+}
+
+QString SalesSummaryCondition(const GoodsFilter &f)
+{
+    return QStringLiteral(" where a.goodsID=b.GoodsId and a.Lines>0 ") + kindCondition(QStringLiteral("b.goodsKind"), f.kind) +
+           GoodsSearchCondition(QStringLiteral("b."), f.search);
 }
 
 QString SalesCondition(const GoodsFilter &f)

@@ -22,7 +22,14 @@ QString StockSql();                                    // select list and table 
 QString StockCondition(const GoodsFilter &f);
 QString MovementSql();
 QString MovementCondition(const GoodsFilter &f);
-QString SalesSummarySql();
-QString SalesCondition(const GoodsFilter &f);          // summary and detail
+// The sales summary reads the goods sales per month, week and day (T_GoodsSales): whole
+// months of the range from the month rows, whole weeks around them from the week rows, the
+// days left from the day rows, summed per goods and price in a table "a" of the columns of
+// the goods lines it stands for (GoodsID, GoodsPrice, GoodsCount, SumPrice and Lines, the
+// number of lines).
+QString SalesSummarySql();                             // select list up to "from "
+QString SalesSummarySource(const GoodsFilter &f);      // "(...) a,D_GoodsStore b "
+QString SalesSummaryCondition(const GoodsFilter &f);
 QString SalesSummaryGrouping();
+QString SalesCondition(const GoodsFilter &f);          // the detail
 QString SalesDetailSql();

@@ -136,7 +136,8 @@ TFrm_ReportSpendGoods::TFrm_ReportSpendGoods(QWidget *parent) : GoodsReportScree
     sum.searchLabel = QStringLiteral("商品编号或者名称");
     sum.dateLabel = QStringLiteral("销售时间  从：");
     sum.select = SalesSummarySql();
-    sum.condition = SalesCondition;
+    sum.source = SalesSummarySource;
+    sum.condition = SalesSummaryCondition;
     sum.grouping = SalesSummaryGrouping();
     sum.columns = {col("GoodsKind", "商品种类", 80), col("GoodsID", "商品编号", 90), col("GoodsName", "商品名称", 140),
                    col("GoodsUnit", "单位", 50), col("GoodsPrice", "出售单价", 70, "0.00"),
@@ -156,6 +157,8 @@ TFrm_ReportSpendGoods::TFrm_ReportSpendGoods(QWidget *parent) : GoodsReportScree
     detail.queryName = QStringLiteral("RzBit_SaleDetailQuery");
     detail.gridName = QStringLiteral("DBGridEh2");
     detail.select = SalesDetailSql();
+    detail.source = nullptr;
+    detail.condition = SalesCondition;
     detail.grouping.clear();
     detail.columns = {col("GoodsKind", "商品种类", 70), col("GoodsID", "商品编号", 75), col("GoodsName", "商品名称", 120),
                       col("GoodsUnit", "单位", 40), col("GoodsPrice", "商品单价", 65, "0.00"), col("GoodsDisc", "打折率", 50),

@@ -3,6 +3,7 @@
 #include "core/DBGridEh.h"
 #include "core/DM.h"
 #include "core/Messages.h"
+#include "core/ReadProgress.h"
 #include "core/Routines.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/db/RowCache.h"
@@ -27,7 +28,23 @@
 
 namespace {
 enum SelectedColumn { NameColumn, WidthColumn, PlaceColumn };
+
+// A report of up to this many rows is read once, when the dialog shows it, and previewed
+// from the rows read; a longer one is read as the grid scrolls and streamed to the preview.
+int heldRows = 20000;
+
+// The statement limited to one row more than are held ("select top n+1 ..."); one that
+// names its own limit as it is.
+QString HeldRowsSql(const QString &sql)
+{
+    const QString head = sql.simplified().left(11);
+    if (head.compare(QLatin1String("select top "), Qt::CaseInsensitive) == 0)
+        return sql;
+    if (!sql.startsWith(QLatin1String("select "), Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("select top %1 ").arg(heldRows + 1) + sql.mid(7);
 }
+} // namespace
 
 // Editors of the selected list: a whole number for the width, a drop-down for the
 // placement. Remembers the open editor so that closing the dialog can keep its value.
@@ -239,13 +256,29 @@ void TFrm_ReportSet::LoadFieldLists()
         m_infoSql = AppendSql(f.Sql, TailText);
         widths = f.Widths;
         places = f.Places;
-        // The rows are read as the grid shows them, not all at once: a year of a report
-        // would hold the window and the memory.
         DBGridEh1->SetColumns({});
-        if (!DBGridEh1->OpenQuery(m_infoSql))
-            throw db::DbError(QStringLiteral("报表语句无法执行"));
+        m_held = false;
+        QStringList fields;
+        const QString first = HeldRowsSql(m_infoSql);
+        std::optional<db::Result> rows;
+        if (!first.isEmpty())
+            rows = ReadProgress::Run<db::Result>(this, QStringLiteral("正在查询，请稍候..."),
+                                                 [first](db::Database &d) { return d.query(first); });
+        if (!first.isEmpty() && !rows)
+            throw db::DbError(QStringLiteral("已取消"));
+        if (rows && rows->rowCount() <= heldRows) {
+            fields = rows->columns();
+            DBGridEh1->SetResult(std::move(*rows));
+            m_held = true;
+        } else {
+            // A long report is read as the grid shows it, not all at once: a year of a
+            // report would hold the memory.
+            if (!DBGridEh1->OpenQuery(m_infoSql))
+                throw db::DbError(QStringLiteral("报表语句无法执行"));
+            fields = DBGridEh1->Cache()->columns();
+        }
         QList<GridColumn> columns;
-        m_previewColumns = ColumnsFromLists(DBGridEh1->Cache()->columns(), widths, places);
+        m_previewColumns = ColumnsFromLists(fields, widths, places);
         for (const ReportColumn &c : m_previewColumns)
             columns << GridColumn{c.field, c.title, c.widthPixels, QString(), GridColumn::NoFooter, c.align | Qt::AlignVCenter};
         DBGridEh1->SetColumns(columns);
@@ -255,6 +288,19 @@ void TFrm_ReportSet::LoadFieldLists()
         DBGridEh1->SetColumns({});
         DBGridEh1->SetResult({});
     }
+}
+
+void TFrm_ReportSet::SetHeldRowsForTests(int rows)
+{
+    heldRows = rows;
+}
+
+QStringList TFrm_ReportSet::InfoColumns() const
+{
+    QStringList fields;
+    for (const ReportColumn &c : m_previewColumns)
+        fields << c.field;
+    return fields;
 }
 
 void TFrm_ReportSet::ItemChanged(int row)
@@ -315,7 +361,22 @@ std::shared_ptr<report::PreparedReport> TFrm_ReportSet::BuildReport()
     report::ReportTemplate tpl = ColumnReportTemplate();
     std::shared_ptr<report::RowSource> rows;
     QList<ReportColumn> columns;
-    if (m_infoOpen) {
+    if (m_infoOpen && m_held) {
+        // The rows the grid holds, in the order it shows them: the statement is not run again.
+        const QStringList fields = InfoColumns();
+        QVector<QVector<QVariant>> held;
+        held.reserve(DBGridEh1->RowCount());
+        for (int r = 0; r < DBGridEh1->RowCount(); ++r) {
+            QVector<QVariant> row;
+            for (const QString &f : std::as_const(fields))
+                row << DBGridEh1->Value(r, f).raw();
+            held << row;
+        }
+        columns = m_previewColumns;
+        for (int i = 0; i < columns.size(); ++i)
+            columns[i].widthPixels = DBGridEh1->View()->isColumnHidden(i) ? 0 : DBGridEh1->View()->columnWidth(i);
+        rows = std::make_shared<report::MemoryRowSource>(fields, std::move(held));
+    } else if (m_infoOpen) {
         auto sql = std::make_shared<report::SqlRowSource>(Db(), m_infoSql);
         // The report prints the rows in the order the data grid shows them.
         const QHeaderView *header = DBGridEh1->View()->horizontalHeader();

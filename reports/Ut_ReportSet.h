@@ -47,6 +47,12 @@ public:
     std::shared_ptr<report::PreparedReport> BuildReport();
     // The statement the data grid and the report read.
     QString InfoSql() const { return m_infoSql; }
+    // Its result columns, as the grid and the report show them.
+    QStringList InfoColumns() const;
+    // Whether the grid holds every row read once, which the preview prints.
+    bool HoldsAllRows() const { return m_held; }
+    // How many rows are held at most (20,000; tests lower it to reach a long report).
+    static void SetHeldRowsForTests(int rows);
 
     void done(int result) override;
 
@@ -58,6 +64,7 @@ private:
     void ItemChanged(int row);
 
     PlaceDelegate *m_placeDelegate = nullptr;
+    bool m_held = false;   // the grid holds every row of m_infoSql (read once)
     QString m_infoSql;
     QList<ReportColumn> m_previewColumns;
     bool m_infoOpen = false;

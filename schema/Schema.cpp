@@ -3,10 +3,17 @@
 #include "platform/crypto/PasswordHash.h"
 #include "platform/db/PgSchema.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <QStringList>
 #include <iterator>
+
+// A static library's resources need an explicit start.
+static void initSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace schema {
 
@@ -216,6 +223,68 @@ void IndexShortFragments(db::Database &d)
                                 "ANALYZE t_membersearch;"));
 }
 
+// The reports' summaries (the section of data/schema.sql that holds them, its
+// statements safe to run again), filled from the consumptions and goods lines there.
+QString SummarySection()
+{
+    initSchemaResource();
+    QFile f(QStringLiteral(":/schema/schema.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw db::DbError(QStringLiteral("missing embedded script %1").arg(f.fileName()));
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype from = text.indexOf(QLatin1String("-- ---- report summaries"));
+    const qsizetype to = from < 0 ? -1 : text.indexOf(QLatin1String("\n-- ---- "), from + 1);
+    if (to < 0)
+        throw db::DbError(QStringLiteral("data/schema.sql holds no report summaries"));
+    return text.mid(from, to - from + 1);
+}
+
+const char *const kFillSummaries = R"(
+-- file only {
+DELETE FROM T_TakingsDay;
+DELETE FROM T_GoodsSales;
+INSERT INTO T_TakingsDay (SaleDay, MemberKind, IfMoney, CashCustomer, Lines, CostMoney, XJJN, CardPart)
+    SELECT substr(a.CostDate, 1, 10), ifnull(b.memberKind, -1), ifnull(a.IfMoney, -1), b.CodeID = '0000', count(*),
+           total(a.CostMoney), total(a.XJJN), total(a.CostMoney - a.XJJN)
+    FROM T_MemberCostInfo a, T_MemberInfo b WHERE a.CardID = b.CodeID AND a.CostDate IS NOT NULL GROUP BY 1, 2, 3, 4;
+INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT 1, substr(CostDate, 1, 10), GoodsId, GoodsPrice, count(*), total(GoodsCount), total(SumPrice)
+    FROM T_GoodsCostDetailInfo WHERE CostDate IS NOT NULL GROUP BY 2, 3, 4;
+INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT 2, substr(SaleDay, 1, 8) || '01', GoodsID, GoodsPrice, sum(Lines), total(GoodsCount), total(SumPrice)
+    FROM T_GoodsSales WHERE Span = 1 GROUP BY 2, 3, 4;
+INSERT INTO T_GoodsSales (Span, SaleDay, GoodsID, GoodsPrice, Lines, GoodsCount, SumPrice)
+    SELECT 3, date(SaleDay, '-6 days', 'weekday 1'), GoodsID, GoodsPrice, sum(Lines), total(GoodsCount), total(SumPrice)
+    FROM T_GoodsSales WHERE Span = 1 GROUP BY 2, 3, 4;
+-- }
+-- server only {
+--   DELETE FROM t_takingsday;
+--   DELETE FROM t_goodssales;
+--   INSERT INTO t_takingsday (saleday, memberkind, ifmoney, cashcustomer, lines, costmoney, xjjn, cardpart)
+--       SELECT date_trunc('day', a.costdate), coalesce(b.memberkind, -1), coalesce(a.ifmoney, -1), (b.codeid = '0000')::int,
+--              count(*), coalesce(sum(a.costmoney), 0), coalesce(sum(a.xjjn), 0), coalesce(sum(a.costmoney - a.xjjn), 0)
+--       FROM t_membercostinfo a JOIN t_memberinfo b ON a.cardid = b.codeid WHERE a.costdate IS NOT NULL GROUP BY 1, 2, 3, 4;
+--   INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
+--       SELECT 1, date_trunc('day', costdate), goodsid, goodsprice, count(*), coalesce(sum(goodscount), 0),
+--              coalesce(sum(sumprice), 0)
+--       FROM t_goodscostdetailinfo WHERE costdate IS NOT NULL GROUP BY 2, 3, 4;
+--   INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
+--       SELECT 2, date_trunc('month', saleday), goodsid, goodsprice, sum(lines), sum(goodscount), sum(sumprice)
+--       FROM t_goodssales WHERE span = 1 GROUP BY 2, 3, 4;
+--   INSERT INTO t_goodssales (span, saleday, goodsid, goodsprice, lines, goodscount, sumprice)
+--       SELECT 3, date_trunc('week', saleday), goodsid, goodsprice, sum(lines), sum(goodscount), sum(sumprice)
+--       FROM t_goodssales WHERE span = 1 GROUP BY 2, 3, 4;
+--   ANALYZE t_takingsday;
+--   ANALYZE t_goodssales;
+-- }
+)";
+
+void SummariseTheReports(db::Database &d)
+{
+    const QString script = SummarySection() + QString::fromUtf8(kFillSummaries);
+    d.execScript(d.dialect() == db::Dialect::Postgres ? db::postgresSchema(script) : script);
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -231,6 +300,7 @@ constexpr Step kSteps[] = {
     {6, KeepTheSearchKey},
     {7, IndexTheSortedMoney},
     {8, IndexShortFragments},
+    {9, SummariseTheReports},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 

@@ -203,7 +203,7 @@ TEST_F(GoodsReportsTest, DateRangesOfTheReportStatementsRunAsIndexRanges)
     const struct {
         QString sql;
         const char *index;
-    } cases[] = {{SalesSummarySql() + SalesCondition(f) + SalesSummaryGrouping(), "IX_GoodsCostDetail_CostDate"},
+    } cases[] = {{SalesSummarySql() + SalesSummarySource(f) + SalesSummaryCondition(f) + SalesSummaryGrouping(), "UX_GoodsSales"},
                  {SalesDetailSql() + SalesCondition(f), "IX_GoodsCostDetail_CostDate"},
                  {MovementSql() + MovementCondition(f), "IX_GoodsBuySale_CreateDate"},
                  {RechargeSql() + RechargeCondition(f.from, f.to, QStringLiteral("9999")), "IX_CardPutMoney_PayDate"},

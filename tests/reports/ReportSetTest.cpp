@@ -194,7 +194,7 @@ TEST_F(ReportSetTest, ChosenColumnGoesBetweenTheTwoItSortsBetween)
     d->DBGridEh3->SetCurrentRow(row);
     Find<QPushButton>(d.get(), QStringLiteral("RzBit_GoRight"))->click();
     EXPECT_EQ(SelectedNames(d.get()), (QStringList{"会员卡号", "会员姓名", "性别"}));
-    EXPECT_EQ(d->DBGridEh1->Cache()->columns(), (QStringList{"会员卡号", "会员姓名", "性别"}));
+    EXPECT_EQ(d->InfoColumns(), (QStringList{"会员卡号", "会员姓名", "性别"}));
     EXPECT_EQ(AvailableRowOf(d.get(), 2), -1);
     EXPECT_EQ(Scalar(QStringLiteral("select ifPrint from T_PrintSet where ID=2")), QStringLiteral("1"));
 
@@ -204,7 +204,7 @@ TEST_F(ReportSetTest, ChosenColumnGoesBetweenTheTwoItSortsBetween)
         Find<QPushButton>(d.get(), QStringLiteral("RzBit_GoLeft"))->click();
     }
     EXPECT_TRUE(SelectedNames(d.get()).isEmpty());
-    EXPECT_EQ(d->DBGridEh1->Cache()->columns(), QStringList{QStringLiteral("无打印项目")});
+    EXPECT_EQ(d->InfoColumns(), QStringList{QStringLiteral("无打印项目")});
     EXPECT_EQ(d->DBGridEh1->View()->columnWidth(0), 500);
     // With both lists empty the buttons do nothing.
     Choose(QStringLiteral("T_MemberInfo"), {});
@@ -337,6 +337,41 @@ TEST_F(ReportSetTest, ScreenFilterRestrictsTheRowsAndPreviewPrintsInTheGridsOrde
     const auto titlesOnly = broken->BuildReport();
     EXPECT_EQ(titlesOnly->layout().band(report::BandKind::MasterData)->objects.size(), 0);
     EXPECT_EQ(titlesOnly->pageCount(), 1);
+}
+
+TEST_F(ReportSetTest, PreviewPrintsTheRowsTheDialogReadOrStreamsALongReport)
+{
+    Choose(QStringLiteral("T_MemberInfo"), {1, 2});
+    const struct {
+        int held;            // rows the dialog holds at most
+        bool holds;          // whether it holds this report's rows
+        bool seesTheDelete;  // the preview reads the statement again
+    } cases[] = {{20000, true, false}, {1, false, true}};
+    for (const auto &c : cases) {
+        TFrm_ReportSet::SetHeldRowsForTests(c.held);
+        auto d = OpenDialog();
+        EXPECT_EQ(d->HoldsAllRows(), c.holds) << c.held;
+        EXPECT_EQ(d->InfoColumns(), (QStringList{QStringLiteral("会员卡号"), QStringLiteral("会员姓名")}));
+        d->DBGridEh1->View()->sortByColumn(0, Qt::AscendingOrder);
+        const int shown = d->DBGridEh1->RowCount();
+        // A row deleted after the dialog read its statement: a held report prints what the
+        // grid shows, in the grid's order; a long one is streamed from the statement.
+        db().exec(QStringLiteral("delete from T_MemberInfo where CodeID='1002'"));
+        const auto built = d->BuildReport();
+        QVector<QVariant> row;
+        auto cursor = built->rows().open(0);
+        QStringList cards;
+        while (cursor->next(row))
+            cards << row[0].toString();
+        EXPECT_EQ(cards.size(), c.seesTheDelete ? shown - 1 : shown) << c.held;
+        EXPECT_EQ(cards.contains(QStringLiteral("1002")), !c.seesTheDelete) << c.held;
+        QStringList sorted = cards;
+        sorted.sort();
+        EXPECT_EQ(cards, sorted) << c.held;
+        db().exec(QStringLiteral("insert into T_MemberInfo (CodeID, memberName, memberKind, CardLevel, CurState) values "
+                                 "('1002','O''Brien',2,'00',1)"));
+    }
+    TFrm_ReportSet::SetHeldRowsForTests(20000);
 }
 
 TEST_F(ReportSetTest, ReportMenuHasSevenEntries)

@@ -94,7 +94,7 @@ Schema deliveredSchema()
 {
     const QString text = resourceText(QStringLiteral(":/data/schema.sql"));
     Schema s;
-    static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)"),
+    static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (auto it = table.globalMatch(text); it.hasNext();)
         s.tables << it.next().captured(1);
