@@ -730,8 +730,8 @@ TEST_F(ServerAdmin, InitDbCheckSqlAndDemoTakeAServerUrl)
 }
 
 // kelvo-admin upgrade on a server's database made by an older version: the steps since
-// its version (a version 5 database has no search key at all, a version 6 one lacks the
-// index of short fragments), told from which version to which, after which check passes
+// its version (a version 5 database has no search key at all, a version 7 one lacks the
+// index of short fragments; the later steps run again over what they made), told from which version to which, after which check passes
 // and a short and a long fragment find the members their columns hold; a newer database
 // is refused naming both versions and left at its version.
 TEST_F(ServerAdmin, UpgradeBringsAnOlderServerDatabaseToThisVersion)
@@ -747,7 +747,7 @@ TEST_F(ServerAdmin, UpgradeBringsAnOlderServerDatabaseToThisVersion)
         int version;
         const char *downgrade;   // what the older version's database lacked
     } cases[] = {
-        {kSchemaVersion - 1, "DROP INDEX ix_membersearch_grams"},
+        {7, "DROP INDEX ix_membersearch_grams"},
         {5, "DROP TABLE t_membersearch; DROP FUNCTION kelvo_member_search() CASCADE;"
             "DROP FUNCTION jet_like_lower(text, text); DROP FUNCTION jet_text_grams(text);"},
     };
