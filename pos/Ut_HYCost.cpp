@@ -515,7 +515,7 @@ void TFrm_HYCost::ShowHistory(const QString &code, const CardRead *read)
     }
     // The lines read with the card belong to the history's first row; the list shows
     // another first when the operator sorted it by a title.
-    if (read && DBGridEh1->RowCount() > 0 && read->history.rowCount() > 0
+    if (read && DBGridEh1->HasRows() && read->history.rowCount() > 0
         && DBGridEh1->Value(QStringLiteral("CostID")).asString() == read->history.value(0, QStringLiteral("CostID")).asString()) {
         DBGridEh2->SetResult(read->firstLines);
         UpdateExitGoodsState();

@@ -277,6 +277,8 @@ TEST_F(DeskTest, LoadingACardReadsAtOnceWhatTheStatementsReadOneByOne)
 
         TFrm_HYCost *desk = Desk();
         Search(desk, code);
+        // A long history is counted off the window's thread: the load never waits for it.
+        EXPECT_EQ(desk->DBGridEh1->TotalsPending(), c.history > TFrm_HYCost::kHistoryHead);
         EXPECT_EQ(desk->DBGridEh1->RowCount(), c.history);
         EXPECT_EQ(desk->DBGridEh1->Value(QStringLiteral("CostID")).asString(), first);
         EXPECT_EQ(desk->DBGridEh2->RowCount(), c.first ? 1 : 0);
