@@ -254,7 +254,7 @@ void Database::openReaderOf(Database &other)
     open(other.m_path, QString::fromUtf8(other.m_key));
     m_gate = other.m_gate;
     // Counts and reports scan; a smaller cache keeps the two connections' memory in bounds.
-    sqlite3_exec(m_db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
 }
 
 void Database::setStopCheck(std::function<bool()> check)
