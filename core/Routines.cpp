@@ -218,7 +218,14 @@ bool SelectComboValue(QComboBox *combo, const QString &value)
 QString QueryLines(const QString &connStr, const QString &sql, const QVariantList &params)
 {
     db::Result r;
-    if (!runQuery(connStr, sql, params, r) || r.columnCount() < 1)
+    if (!runQuery(connStr, sql, params, r))
+        return {};
+    return ResultLines(r);
+}
+
+QString ResultLines(const db::Result &r)
+{
+    if (r.columnCount() < 1)
         return {};
     QString lines;
     for (int i = 0; i < r.rowCount(); ++i)

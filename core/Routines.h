@@ -11,6 +11,10 @@
 #include <QVariantList>
 #include <functional>
 
+namespace db {
+class Result;
+}
+
 class QComboBox;
 class QLineEdit;
 
@@ -78,6 +82,8 @@ bool IniWrite(const QString &section, const QString &key, const QString &value, 
 
 // First column of every row, trimmed, joined by CR LF; empty on failure or no row.
 QString QueryLines(const QString &connStr, const QString &sql, const QVariantList &params = {});
+// The same lines of a result already read.
+QString ResultLines(const db::Result &r);
 // Rows returned; 0 on failure.
 int QueryCount(const QString &connStr, const QString &sql, const QVariantList &params = {});
 // True when the statement ran without error.

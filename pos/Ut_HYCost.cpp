@@ -37,18 +37,6 @@
 namespace {
 const QString kNoCard = QStringLiteral("0000");
 const QString kNoCardId = QStringLiteral("空ID");
-
-// Without the blanks and control characters at either end, as the program's lists of
-// lines are.
-QString TrimBlanks(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s[from].unicode() <= u' ')
-        ++from;
-    while (to > from && s[to - 1].unicode() <= u' ')
-        --to;
-    return s.mid(from, to - from);
-}
 } // namespace
 
 TFrm_HYCost::TFrm_HYCost(QWidget *parent) : TfrmDialog(parent)
@@ -374,9 +362,7 @@ TFrm_HYCost::CardRead TFrm_HYCost::ReadCard(db::Database &d, const QString &code
     const QVector<db::Result> r = d.queryAll(reads);
     CardRead read;
     read.card = r[0];
-    for (int i = 0; i < r[1].rowCount(); ++i)
-        read.rateText += TrimBlanks(r[1].value(i, 0).asString()) + QStringLiteral("\r\n");
-    read.rateText = TrimBlanks(read.rateText);
+    read.rateText = ResultLines(r[1]);
     if (withHistory) {
         read.history = r[2];
         read.firstLines = r[3];
