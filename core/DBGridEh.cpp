@@ -42,6 +42,7 @@ public:
     }
 
     std::function<QColor(const db::Result &, int)> rowColour;
+    std::function<void()> sortedInDatabase;   // after a title click re-ordered the open query
     // Display formats chosen per row: by column, the column whose value decides and how.
     struct RowFormat {
         QString field;
@@ -100,6 +101,8 @@ public:
         beginResetModel();
         cache->setOrder(source, order == Qt::AscendingOrder);
         endResetModel();
+        if (sortedInDatabase)
+            sortedInDatabase();
     }
 
 protected:
@@ -310,6 +313,7 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
     m_view->setObjectName(QStringLiteral("GridView"));
     m_model = new db::ResultModel(this);
     m_rows = new GridRows(m_model, this);
+    m_rows->sortedInDatabase = [this] { StartKeys(); };
     m_view->setModel(m_rows);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -347,8 +351,17 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
 
 DBGridEh::~DBGridEh()
 {
-    if (m_totalsJob && frm_DM && Db().isOpen())
-        Db().reader().cancel(m_totalsJob);
+    if (frm_DM && Db().isOpen()) {
+        DropJob(m_totalsJob);
+        DropJob(m_keysJob);
+    }
+}
+
+void DBGridEh::DropJob(std::shared_ptr<db::ReadJob> &job) const
+{
+    if (job)
+        Db().reader().cancel(job);
+    job.reset();
 }
 
 bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
@@ -465,11 +478,9 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     const int sortColumn = h->sortIndicatorSection();
     const Qt::SortOrder sortOrder = h->sortIndicatorOrder();
     bool ok = true;
-    // A newer statement makes the count of the older one useless.
-    if (m_totalsJob) {
-        Db().reader().cancel(m_totalsJob);
-        m_totalsJob.reset();
-    }
+    // A newer statement makes the count and the order of the older one useless.
+    DropJob(m_totalsJob);
+    DropJob(m_keysJob);
     try {
         m_cache = std::make_shared<db::RowCache>(Db(), jetSql, params);
     } catch (const db::DbError &) {
@@ -500,9 +511,11 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     m_footer->cells.clear();
     m_footer->update();
     Opened(keep);
-    // The count (for the scroll bar) and the footer follow from the worker's connection
-    // while the first rows are on screen and the window keeps answering.
+    // The count (for the scroll bar), the footer and the order of the rows past the first
+    // chunk follow from the worker's connection while the first rows are on screen and the
+    // window keeps answering.
     StartTotals();
+    StartKeys();
     return true;
 }
 
@@ -517,9 +530,7 @@ QStringList DBGridEh::SumColumns() const
 
 void DBGridEh::StartTotals()
 {
-    if (m_totalsJob)
-        Db().reader().cancel(m_totalsJob);
-    m_totalsJob.reset();
+    DropJob(m_totalsJob);
     const QStringList sums = SumColumns();
     if (m_cache->sumHeldRows(sums)) {
         m_totalsRead = true;   // a short list: its first chunk was all of it
@@ -558,13 +569,48 @@ bool DBGridEh::TotalsPending() const
     return m_cache && !m_totalsRead;
 }
 
+void DBGridEh::StartKeys()
+{
+    DropJob(m_keysJob);
+    if (!m_cache || !m_cache->keysPending())
+        return;
+    auto [sql, params] = m_cache->keysStatement();
+    const int generation = m_cache->orderGeneration();
+    const std::weak_ptr<db::RowCache> cache = m_cache;
+    m_keysJob = Db().reader().post<QVector<QVariant>>(
+        this,
+        [sql, params](db::Database &d) {
+            QVector<QVariant> keys;
+            d.queryNative(sql, params, [&keys](const QVector<QVariant> &v) {
+                keys.append(v[0]);
+                return true;
+            });
+            return keys;
+        },
+        [this, cache, generation](QVector<QVariant> keys) {
+            if (cache.lock() != m_cache)
+                return;
+            m_keysJob.reset();
+            m_cache->takeKeys(std::move(keys), generation);
+            m_model->rowCountKnown();
+        },
+        // What the worker cannot read, the window reads when a row past the first chunk is shown.
+        [this, cache](const QString &) {
+            if (cache.lock() == m_cache)
+                m_keysJob.reset();
+        });
+}
+
+bool DBGridEh::SortPending() const
+{
+    return m_cache && m_cache->keysPending();
+}
+
 void DBGridEh::SetResult(db::Result result)
 {
     const int keep = CurrentRow();
-    if (m_totalsJob) {
-        Db().reader().cancel(m_totalsJob);
-        m_totalsJob.reset();
-    }
+    DropJob(m_totalsJob);
+    DropJob(m_keysJob);
     m_cache.reset();
     m_totalsRead = true;
     if (m_setColumns.isEmpty()) {
@@ -613,10 +659,7 @@ void DBGridEh::ReadTotals() const
     if (m_totalsRead || !m_cache)
         return;
     // Asked for now (a jump past the rows read): counted here, the worker's count dropped.
-    if (m_totalsJob) {
-        Db().reader().cancel(m_totalsJob);
-        m_totalsJob.reset();
-    }
+    DropJob(m_totalsJob);
     m_totalsRead = true;
     const QStringList sums = SumColumns();
     if (m_cache->sumHeldRows(sums))

@@ -74,6 +74,9 @@ public:
     // The count and footer sums of a lazily open query are read on the database's worker
     // connection (db::ReadWorker) after the first rows show; true until they arrive.
     bool TotalsPending() const;
+    // A sort by a title click (or a list re-read in that order) shows its first rows at
+    // once; the rest of the order comes from the worker. True until it arrives.
+    bool SortPending() const;
     int CurrentRow() const;              // -1 when empty
     void SetCurrentRow(int row);
     db::Field Value(const QString &field) const;   // of the current row; Null when none
@@ -126,6 +129,8 @@ private:
     void Opened(int keep);
     void ReadTotals() const;
     void StartTotals();
+    void StartKeys();
+    void DropJob(std::shared_ptr<db::ReadJob> &job) const;
     QStringList SumColumns() const;
     void UpdateFooter();
     void FitFooter();
@@ -138,6 +143,7 @@ private:
     std::shared_ptr<db::RowCache> m_cache;   // the lazily open query
     mutable bool m_totalsRead = true;
     mutable std::shared_ptr<db::ReadJob> m_totalsJob;   // the count running on the worker
+    std::shared_ptr<db::ReadJob> m_keysJob;             // a sort's key pass running there
     bool m_opening = false;
     QString m_keyField;
     QHash<QString, QString> m_sortFields;

@@ -69,21 +69,36 @@ void RowCache::setSortColumn(const QString &shown, const QString &by)
 void RowCache::setKeyColumn(const QString &name)
 {
     m_keyColumn = columnIndex(name);
+    ++m_orderGeneration;
     m_keysRead = false;
     m_keys.clear();
 }
 
-void RowCache::readKeys()
+std::pair<QString, QVariantList> RowCache::keysStatement() const
 {
-    m_keys.clear();
     const QString key = quotedName(m_columns[m_keyColumn], m_db.dialect());
     QString sql = QStringLiteral("SELECT %1 FROM (%2) AS listed ORDER BY %3").arg(key, m_sql, orderTerm());
     if (m_keyColumn != m_orderColumn)
         sql += QStringLiteral(",%1").arg(key);
-    m_db.queryNative(sql, m_params, [this](const QVector<QVariant> &v) {
-        m_keys.append(v[0]);
+    return {sql, m_params};
+}
+
+void RowCache::readKeys()
+{
+    const auto [sql, params] = keysStatement();
+    QVector<QVariant> keys;
+    m_db.queryNative(sql, params, [&keys](const QVector<QVariant> &v) {
+        keys.append(v[0]);
         return true;
     });
+    takeKeys(std::move(keys), m_orderGeneration);
+}
+
+void RowCache::takeKeys(QVector<QVariant> keys, int generation)
+{
+    if (generation != m_orderGeneration || !keyed() || m_keysRead)
+        return;
+    m_keys = std::move(keys);
     m_keysRead = true;
     m_total = int(m_keys.size());
     m_highestRead = m_total;
@@ -138,7 +153,8 @@ const Result &RowCache::chunk(int index)
     auto it = m_chunks.find(index);
     if (it != m_chunks.end())
         return it->second;
-    if (keyed()) {
+    // The first chunk of a fresh order needs no key pass: the window shows it at once.
+    if (keyed() && (m_keysRead || index > 0)) {
         Result rows = chunkByKeys(index);
         m_fetched += rows.rowCount();
         evictFarFrom(index);
@@ -251,6 +267,7 @@ void RowCache::setOrder(int column, bool ascending)
 {
     m_orderColumn = column;
     m_ascending = ascending;
+    ++m_orderGeneration;
     m_chunks.clear();
     m_keys.clear();
     m_keysRead = false;

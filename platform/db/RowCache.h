@@ -57,6 +57,15 @@ public:
     // Sorting by the shown column `shown` orders by the column `by` instead: a stored
     // value in the same order as a computed one, so the sort need not compute it per row.
     void setSortColumn(const QString &shown, const QString &by);
+    // A sorted keyed list whose key pass has not run: its first chunk is read directly
+    // (LIMIT, through the sort's index where there is one), the others wait for the keys.
+    bool keysPending() const { return keyed() && !m_keysRead; }
+    // The key pass of the present order as one native statement, for running on another
+    // connection (ReadWorker), and the order it belongs to; takeKeys stores its keys unless
+    // the order changed meanwhile.
+    std::pair<QString, QVariantList> keysStatement() const;
+    int orderGeneration() const { return m_orderGeneration; }
+    void takeKeys(QVector<QVariant> keys, int generation);
     int orderColumn() const { return m_orderColumn; }
     bool ascending() const { return m_ascending; }
 
@@ -89,6 +98,7 @@ private:
     QVector<QVariant> m_keys;   // in the sorted order, while keyed()
     bool m_keysRead = false;
     bool m_ascending = true;
+    int m_orderGeneration = 0;
     std::map<int, Result> m_chunks;   // by chunk index; references stay valid until evicted
     int m_total = -1;
     int m_highestRead = 0;   // one past the last row seen in any chunk

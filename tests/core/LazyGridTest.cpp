@@ -333,6 +333,36 @@ TEST_P(GridOffThread, AFailingCountIsReportedAndAPrivateTableIsCountedOnTheWindo
     EXPECT_EQ(grid->FooterText(1), QStringLiteral("225.00"));
 }
 
+TEST_P(GridOffThread, ATitleClickShowsTheFirstRowsAtOnceAndTheWorkerOrdersTheRest)
+{
+    grid->SetKeyField(QStringLiteral("N"));
+    ASSERT_TRUE(grid->OpenQuery(QStringLiteral("select N, CostMoney from T_Many where N>?"), {0}));
+    const auto waitForOrder = [this] {
+        QElapsedTimer t;
+        t.start();
+        while (grid->SortPending() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !grid->SortPending();
+    };
+    ASSERT_TRUE(WaitForTotals(20000));
+    // Two clicks in a row: the first order's keys are never used for the second.
+    grid->View()->sortByColumn(1, Qt::AscendingOrder);
+    grid->View()->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(grid->Value(0, QStringLiteral("CostMoney")).asFloat(), 24.75);
+    EXPECT_TRUE(grid->SortPending());   // the first rows came without the key pass, left to the worker
+    ASSERT_TRUE(waitForOrder());
+    for (int row : {199, 200, 999, 1000, 99999})
+        EXPECT_EQ(grid->Value(row, QStringLiteral("CostMoney")).asFloat(), 24.75 - 0.25 * (row / 1000)) << row;
+    EXPECT_EQ(grid->Value(999, QStringLiteral("N")).asInt(), 99999);   // ties by N, ascending
+
+    // A re-read in that order (a new filter) orders its rows the same way.
+    ASSERT_TRUE(grid->OpenQuery(QStringLiteral("select N, CostMoney from T_Many where N>?"), {50000}));
+    EXPECT_EQ(grid->Value(0, QStringLiteral("N")).asInt(), 50099);
+    EXPECT_TRUE(grid->SortPending());
+    ASSERT_TRUE(waitForOrder());
+    EXPECT_EQ(grid->Value(500, QStringLiteral("CostMoney")).asFloat(), 24.5);
+}
+
 TEST_P(GridOffThread, AReportReadShowsProgressAndStopsOnCancel)
 {
     QWidget window;

@@ -118,12 +118,14 @@ TEST_F(RowCacheTest, SortingByKeysGivesTheSameRowsAsTheFullSort)
         full.setOrder(c.column, c.ascending);
         keyed.setOrder(c.column, c.ascending);
         EXPECT_EQ(keyed.value(0, 0).asInt(), full.value(0, 0).asInt()) << c.column;
-        EXPECT_TRUE(keyed.isCountKnown());   // the keys are all the rows
-        EXPECT_EQ(keyed.rowCount(), 100000);
+        EXPECT_TRUE(keyed.keysPending());   // the first chunk comes without the key pass
         for (int row : {1, 199, 200, 201, 50001, 99999})
             for (int col = 0; col < 4; ++col)
                 EXPECT_EQ(keyed.value(row, col).raw(), full.value(row, col).raw())
                     << "column " << c.column << " row " << row << " col " << col;
+        EXPECT_FALSE(keyed.keysPending());
+        EXPECT_TRUE(keyed.isCountKnown());   // the keys are all the rows
+        EXPECT_EQ(keyed.rowCount(), 100000);
         EXPECT_TRUE(keyed.value(100000, 0).isNull());
         EXPECT_LE(keyed.cachedRows(), db::RowCache::kMaxChunks * db::RowCache::kChunkRows);
     }
@@ -138,6 +140,17 @@ TEST_F(RowCacheTest, SortingByKeysGivesTheSameRowsAsTheFullSort)
     EXPECT_EQ(keyed.value(250, 0).asInt(), 99749);
     keyed.setOrder(-1, true);   // the statement's order again
     EXPECT_EQ(keyed.value(0, 0).asInt(), 1);
+
+    // Keys read elsewhere (the worker) are taken only for the order they were read for.
+    keyed.setOrder(1, true);
+    const int generation = keyed.orderGeneration();
+    keyed.setOrder(1, false);
+    keyed.takeKeys({5, 7, 9}, generation);
+    EXPECT_TRUE(keyed.keysPending());
+    keyed.takeKeys({5, 7, 9}, keyed.orderGeneration());
+    EXPECT_FALSE(keyed.keysPending());
+    EXPECT_EQ(keyed.rowCount(), 3);
+    EXPECT_EQ(keyed.value(1, 0).asInt(), 7);
 }
 
 TEST_F(RowCacheTest, FindsRowsWithoutKeepingThem)
