@@ -1,6 +1,6 @@
 // The large shop as the clerk sees it: the real screens (offscreen) on a private copy of
 // the large shop, one action each, then the event loop runs until every grid of the screen
-// has its footer. settle_ms is the time until then; freeze_ms the longest stretch in which
+// has its footer and its order. settle_ms is the time until then; freeze_ms the longest stretch in which
 // the window's thread answered no event (the action's own call included): what the clerk
 // feels as a frozen window.
 
@@ -72,7 +72,7 @@ private:
 bool Settled(QWidget *screen)
 {
     const auto grids = screen->findChildren<DBGridEh *>();
-    return std::none_of(grids.cbegin(), grids.cend(), [](DBGridEh *g) { return g->TotalsPending(); });
+    return std::none_of(grids.cbegin(), grids.cend(), [](DBGridEh *g) { return g->TotalsPending() || g->SortPending(); });
 }
 
 struct Watch {
