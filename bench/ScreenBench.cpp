@@ -11,8 +11,12 @@
 #include "core/DialogUnit.h"
 #include "members/Ut_HYManage.h"
 #include "pos/Ut_HYCost.h"
+#include "reports/Ut_ReportSpendInfo.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,7 +76,7 @@ private:
 bool Settled(QWidget *screen)
 {
     const auto grids = screen->findChildren<DBGridEh *>();
-    return std::none_of(grids.cbegin(), grids.cend(), [](DBGridEh *g) { return g->TotalsPending() || g->SortPending(); });
+    return std::none_of(grids.cbegin(), grids.cend(), [](DBGridEh *g) { return g->RowsPending() || g->TotalsPending() || g->SortPending(); });
 }
 
 struct Watch {
@@ -169,8 +173,39 @@ void Screen_MemberList(benchmark::State &state, const char *typed, const char *s
     Report(state, settle, freeze, rounds);
 }
 
+// The consumption report over the last `months` of the shop's consumptions: the list of
+// single consumptions (tab 0) or the members ranked by them (tab 1), from 查询 to footer.
+void Screen_ConsumptionReport(benchmark::State &state, int tab, int months)
+{
+    REQUIRE_PROGRAM(state);
+    const QString last = Db().query(QStringLiteral("select max(CostDate) from T_MemberCostInfo")).value(0, 0).asString();
+    const QDate to = QDate::fromString(last.left(10), QStringLiteral("yyyy-MM-dd"));
+    TFrm_ReportSpendInfo report;
+    report.resize(1280, 800);
+    report.show();
+    Measure(&report, [] {});
+    report.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"))->setCurrentIndex(tab);
+    const QString prefix = tab == 0 ? QString() : QStringLiteral("Array");
+    report.findChild<QDateEdit *>(QStringLiteral("RzDT_%1From").arg(prefix))->setDate(to.addMonths(-months));
+    report.findChild<QDateEdit *>(QStringLiteral("RzDT_%1End").arg(prefix))->setDate(to);
+    auto *query = report.findChild<QPushButton *>(QStringLiteral("RzBit_%1Query").arg(prefix));
+    double settle = 0, freeze = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const Watch w = Measure(&report, [query] { query->click(); });
+        settle += w.settleMs;
+        freeze = std::max(freeze, w.freezeMs);
+        ++rounds;
+    }
+    Report(state, settle, freeze, rounds);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_month, 0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_year, 0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_month, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_year, 1, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Screen_DeskF2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Screen_MemberList, type_13, "13", nullptr)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Screen_MemberList, sort_balance, "", "卡内余额/次")->Unit(benchmark::kMillisecond)->Iterations(3);

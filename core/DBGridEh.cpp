@@ -314,6 +314,13 @@ DBGridEh::DBGridEh(QWidget *parent) : QWidget(parent)
     m_model = new db::ResultModel(this);
     m_rows = new GridRows(m_model, this);
     m_rows->sortedInDatabase = [this] { StartKeys(); };
+    // A title clicked while the first rows are on their way: they are read again in that order.
+    connect(m_view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        if (!m_rowsJob || section < 0 || section >= m_columns.size())
+            return;
+        m_cache->setOrder(m_cache->columnIndex(m_columns[section].field), order == Qt::AscendingOrder);
+        StartFirstRows(m_keepRow);
+    });
     m_view->setModel(m_rows);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -354,6 +361,7 @@ DBGridEh::~DBGridEh()
     if (frm_DM && Db().isOpen()) {
         DropJob(m_totalsJob);
         DropJob(m_keysJob);
+        DropJob(m_rowsJob);
     }
 }
 
@@ -478,9 +486,10 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     const int sortColumn = h->sortIndicatorSection();
     const Qt::SortOrder sortOrder = h->sortIndicatorOrder();
     bool ok = true;
-    // A newer statement makes the count and the order of the older one useless.
+    // A newer statement makes the rows, count and order of the older one useless.
     DropJob(m_totalsJob);
     DropJob(m_keysJob);
+    DropJob(m_rowsJob);
     try {
         m_cache = std::make_shared<db::RowCache>(Db(), jetSql, params);
     } catch (const db::DbError &) {
@@ -498,8 +507,56 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
         m_cache->setSortColumn(it.key(), it.value());
     if (sortColumn >= 0 && sortColumn < m_columns.size())
         m_cache->setOrder(m_cache->columnIndex(m_columns[sortColumn].field), sortOrder == Qt::AscendingOrder);
-    m_model->setRowCache(m_cache);
     m_totalsRead = false;
+    if (m_firstRowsOffThread) {
+        StartFirstRows(keep);
+        return true;
+    }
+    ShowFirstRows(keep);
+    return true;
+}
+
+void DBGridEh::StartFirstRows(int keep)
+{
+    DropJob(m_rowsJob);
+    m_model->setResult(db::Result());
+    m_footer->cells.clear();
+    m_footer->update();
+    m_keepRow = keep;
+    auto [sql, params] = m_cache->chunkStatement(0);
+    const std::weak_ptr<db::RowCache> cache = m_cache;
+    m_rowsJob = Db().reader().post<db::Result>(
+        this, [sql, params](db::Database &d) { return d.queryNative(sql, params); },
+        [this, cache](db::Result rows) {
+            if (cache.lock() != m_cache)
+                return;
+            m_rowsJob.reset();
+            m_cache->takeChunk(0, std::move(rows));
+            ShowFirstRows(m_keepRow);
+            emit rowsReady();
+        },
+        // What the worker cannot read (a connection's private table) is read here.
+        [this, cache](const QString &) {
+            if (cache.lock() != m_cache)
+                return;
+            m_rowsJob.reset();
+            ShowFirstRows(m_keepRow);
+            emit rowsReady();
+        });
+}
+
+void DBGridEh::EnsureRows() const
+{
+    if (!m_rowsJob)
+        return;
+    DropJob(m_rowsJob);
+    const_cast<DBGridEh *>(this)->ShowFirstRows(m_keepRow);
+}
+
+void DBGridEh::ShowFirstRows(int keep)
+{
+    m_rows->StopSortingInMemory();   // a title clicked while the rows were on their way
+    m_model->setRowCache(m_cache);
     if (m_setColumns.isEmpty()) {
         QList<GridColumn> all;
         for (const QString &c : m_cache->columns())
@@ -516,7 +573,6 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     // window keeps answering.
     StartTotals();
     StartKeys();
-    return true;
 }
 
 QStringList DBGridEh::SumColumns() const
@@ -611,6 +667,7 @@ void DBGridEh::SetResult(db::Result result)
     const int keep = CurrentRow();
     DropJob(m_totalsJob);
     DropJob(m_keysJob);
+    DropJob(m_rowsJob);
     m_cache.reset();
     m_totalsRead = true;
     if (m_setColumns.isEmpty()) {
@@ -651,6 +708,7 @@ const db::Result &DBGridEh::Result() const
 
 db::RowCache *DBGridEh::Cache() const
 {
+    EnsureRows();
     return m_cache.get();
 }
 
@@ -674,23 +732,27 @@ void DBGridEh::ReadTotals() const
 
 int DBGridEh::RowCount() const
 {
+    EnsureRows();
     ReadTotals();
     return m_rows->rowCount();
 }
 
 bool DBGridEh::HasRows() const
 {
+    EnsureRows();
     return m_rows->rowCount() > 0;
 }
 
 int DBGridEh::CurrentRow() const
 {
+    EnsureRows();
     const QModelIndex i = m_view->currentIndex();
     return i.isValid() ? i.row() : (m_rows->rowCount() > 0 ? 0 : -1);
 }
 
 void DBGridEh::SetCurrentRow(int row)
 {
+    EnsureRows();
     if (row >= m_rows->rowCount())
         ReadTotals();   // a row beyond those read so far
     if (row < 0 || row >= m_rows->rowCount())
@@ -701,6 +763,7 @@ void DBGridEh::SetCurrentRow(int row)
 
 int DBGridEh::SourceRow(int row) const
 {
+    EnsureRows();
     if (row < 0 || row >= m_rows->rowCount())
         return -1;
     const QModelIndex i = m_rows->mapToSource(m_rows->index(row, 0));
@@ -719,6 +782,7 @@ db::Field DBGridEh::Value(int row, const QString &field) const
 
 bool DBGridEh::Locate(const QString &field, const std::function<bool(const db::Field &)> &match)
 {
+    EnsureRows();
     int found = -1;
     if (m_cache) {
         const int c = m_cache->columnIndex(field);
@@ -743,6 +807,7 @@ bool DBGridEh::Locate(const QString &field, const std::function<bool(const db::F
 
 int DBGridEh::FindRow(const QString &text, int column, Match match, int from) const
 {
+    EnsureRows();
     QList<int> columns;
     for (int c = 0; c < m_columns.size(); ++c)
         if ((column < 0 || c == column) && !m_view->isColumnHidden(c))
@@ -809,6 +874,7 @@ void DBGridEh::ClearTotals()
 
 QString DBGridEh::FooterText(int column) const
 {
+    EnsureRows();
     ReadTotals();
     return FooterTextNow(column);
 }

@@ -57,6 +57,12 @@ public:
     // Opens a Jet select lazily (see above) and stands on its first row. A failing
     // statement leaves the grid empty and returns false.
     bool OpenQuery(const QString &jetSql, const QVariantList &params = {});
+    // Lists opened later read their first rows on the worker connection too (a report whose
+    // first screenful needs a long scan): the grid stays empty and the window answers until
+    // they come. Whoever asks for a row or the count meanwhile gets it read at once.
+    void SetFirstRowsOffThread(bool offThread) { m_firstRowsOffThread = offThread; }
+    // True from such an OpenQuery until its first rows are shown.
+    bool RowsPending() const { return m_rowsJob != nullptr; }
     // A field that tells the rows of the lists opened later apart (a table's ID): a title
     // click then sorts only that field and the clicked one (see db::RowCache::setKeyColumn).
     void SetKeyField(const QString &field) { m_keyField = field; }
@@ -119,6 +125,8 @@ signals:
     void rowDoubleClicked(int row);
     // The count and the footer sums of the open query have arrived.
     void totalsReady();
+    // The first rows of a list opened with its first rows off the window's thread are shown.
+    void rowsReady();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -130,6 +138,9 @@ private:
     void ReadTotals() const;
     void StartTotals();
     void StartKeys();
+    void StartFirstRows(int keep);
+    void ShowFirstRows(int keep);
+    void EnsureRows() const;   // the pending first rows, read now
     void DropJob(std::shared_ptr<db::ReadJob> &job) const;
     QStringList SumColumns() const;
     void UpdateFooter();
@@ -144,6 +155,9 @@ private:
     mutable bool m_totalsRead = true;
     mutable std::shared_ptr<db::ReadJob> m_totalsJob;   // the count running on the worker
     std::shared_ptr<db::ReadJob> m_keysJob;             // a sort's key pass running there
+    mutable std::shared_ptr<db::ReadJob> m_rowsJob;     // the first rows read there
+    int m_keepRow = 0;                                  // the row to stand on when they come
+    bool m_firstRowsOffThread = false;
     bool m_opening = false;
     QString m_keyField;
     QHash<QString, QString> m_sortFields;

@@ -152,6 +152,10 @@ TFrm_ReportSpendInfo::TFrm_ReportSpendInfo(QWidget *parent) : TfrmDialog(parent)
     ShowMoneyOrUses(DBGridEh2, 4, QStringLiteral("CostMoney1"));
     ShowMoneyOrUses(DBGridEh1, 4, QStringLiteral("HisSumMoney1"));
     ShowMoneyOrUses(DBGridEh4, 4, QStringLiteral("HisSumMoney1"));
+    // A ranking or the members without consumption need a scan of the period's consumptions
+    // before their first row: read off the window's thread.
+    DBGridEh1->SetFirstRowsOffThread(true);
+    DBGridEh4->SetFirstRowsOffThread(true);
     DBGridEh2->OpenQuery(ConsumptionSql() + QStringLiteral(" where a.CardID=b.CodeID and 1=0"));
     DBGridEh1->OpenQuery(RankingSql() + QStringLiteral(" where 1=0"));
     DBGridEh3->OpenQuery(GoodsLinesSql(), {QString()});

@@ -160,15 +160,25 @@ const Result &RowCache::chunk(int index)
         evictFarFrom(index);
         return m_chunks.emplace(index, std::move(rows)).first->second;
     }
-    Result rows = m_db.queryNative(
-        orderedSql() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kChunkRows).arg(qint64(index) * kChunkRows), m_params);
+    const auto [sql, params] = chunkStatement(index);
+    takeChunk(index, m_db.queryNative(sql, params));
+    return m_chunks.at(index);
+}
+
+std::pair<QString, QVariantList> RowCache::chunkStatement(int index) const
+{
+    return {orderedSql() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kChunkRows).arg(qint64(index) * kChunkRows), m_params};
+}
+
+void RowCache::takeChunk(int index, Result rows)
+{
     m_fetched += rows.rowCount();
     const int end = index * kChunkRows + rows.rowCount();
     if (rows.rowCount() < kChunkRows && (rows.rowCount() > 0 || index == 0))
         m_total = end;   // a short chunk is the last one
     m_highestRead = std::max(m_highestRead, end);
     evictFarFrom(index);
-    return m_chunks.emplace(index, std::move(rows)).first->second;
+    m_chunks.insert_or_assign(index, std::move(rows));
 }
 
 void RowCache::evictFarFrom(int index)

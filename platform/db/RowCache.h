@@ -69,6 +69,11 @@ public:
     int orderColumn() const { return m_orderColumn; }
     bool ascending() const { return m_ascending; }
 
+    // A chunk's read as one native statement, for running on another connection
+    // (ReadWorker); takeChunk stores its rows as if the chunk had been read here.
+    std::pair<QString, QVariantList> chunkStatement(int index) const;
+    void takeChunk(int index, Result rows);
+
     // The first row at or after `from` (in the current order) for which `match` holds,
     // stepping the statement without keeping its rows; -1 when none.
     int findRow(int from, const std::function<bool(const QVector<QVariant> &)> &match);

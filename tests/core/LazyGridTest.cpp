@@ -363,6 +363,34 @@ TEST_P(GridOffThread, ATitleClickShowsTheFirstRowsAtOnceAndTheWorkerOrdersTheRes
     EXPECT_EQ(grid->Value(500, QStringLiteral("CostMoney")).asFloat(), 24.5);
 }
 
+TEST_P(GridOffThread, FirstRowsReadOnTheWorkerLeaveTheWindowAnswering)
+{
+    grid->SetFirstRowsOffThread(true);
+    // No row before 20 million pairs are counted.
+    const QString slow = QStringLiteral(
+        "select a.N, a.CostMoney from T_Many a where a.N <= (select count(*) from T_Many b, T_Many c where c.N<=?) / 200");
+    ASSERT_TRUE(grid->OpenQuery(slow, {200}));
+    EXPECT_TRUE(grid->RowsPending());
+    EXPECT_EQ(grid->View()->model()->rowCount(), 0);   // the old rows are gone, the new ones on their way
+    QElapsedTimer t;
+    t.start();
+    bool ready = false;
+    QObject::connect(grid.get(), &DBGridEh::rowsReady, grid.get(), [&ready] { ready = true; });
+    while (!ready && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ready);
+    EXPECT_FALSE(grid->RowsPending());
+    EXPECT_EQ(grid->View()->model()->rowCount(), db::RowCache::kChunkRows);
+    ASSERT_TRUE(WaitForTotals(60000));
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("共 100000 条"));
+
+    // Whoever asks for a row meanwhile gets it read at once.
+    ASSERT_TRUE(grid->OpenQuery(slow, {100}));
+    EXPECT_EQ(grid->Value(0, QStringLiteral("N")).asInt(), 1);
+    EXPECT_FALSE(grid->RowsPending());
+    EXPECT_EQ(grid->RowCount(), 50000);
+}
+
 TEST_P(GridOffThread, AReportReadShowsProgressAndStopsOnCancel)
 {
     QWidget window;
