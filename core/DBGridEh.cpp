@@ -43,6 +43,7 @@ public:
 
     std::function<QColor(const db::Result &, int)> rowColour;
     std::function<void()> sortedInDatabase;   // after a title click re-ordered the open query
+    bool holdOrder = false;   // the rows shown are on their way out: a title click only marks the new order
     // Display formats chosen per row: by column, the column whose value decides and how.
     struct RowFormat {
         QString field;
@@ -90,6 +91,8 @@ public:
 
     void sort(int column, Qt::SortOrder order) override
     {
+        if (holdOrder)
+            return;
         db::RowCache *cache = m_source->rowCache();
         if (!cache) {
             QSortFilterProxyModel::sort(column, order);
@@ -519,7 +522,8 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
 void DBGridEh::StartFirstRows(int keep)
 {
     DropJob(m_rowsJob);
-    m_model->setResult(db::Result());
+    // The rows shown stay until the new ones come, so that typing does not blink the list.
+    m_rows->holdOrder = true;
     m_footer->cells.clear();
     m_footer->update();
     m_keepRow = keep;
@@ -555,7 +559,8 @@ void DBGridEh::EnsureRows() const
 
 void DBGridEh::ShowFirstRows(int keep)
 {
-    m_rows->StopSortingInMemory();   // a title clicked while the rows were on their way
+    m_rows->holdOrder = false;
+    m_rows->StopSortingInMemory();
     m_model->setRowCache(m_cache);
     if (m_setColumns.isEmpty()) {
         QList<GridColumn> all;
@@ -668,6 +673,7 @@ void DBGridEh::SetResult(db::Result result)
     DropJob(m_totalsJob);
     DropJob(m_keysJob);
     DropJob(m_rowsJob);
+    m_rows->holdOrder = false;
     m_cache.reset();
     m_totalsRead = true;
     if (m_setColumns.isEmpty()) {

@@ -124,6 +124,7 @@ TFrm_HYManage::TFrm_HYManage(QWidget *parent) : TfrmDialog(parent)
     });
     DBGridEh1->SetFooterCaption(QStringLiteral("合计"), QStringLiteral("CodeID"));
     DBGridEh1->SetKeyField(QStringLiteral("ID"));   // sorting 100,000 members by a computed column
+    DBGridEh1->SetFirstRowsOffThread(true);         // a search keeps the window answering as it is typed
     // The shown money columns are the stored ones rounded to the cent: the same order.
     DBGridEh1->SetSortField(QStringLiteral("curMoney1"), QStringLiteral("curMoneyOrder"));
     DBGridEh1->SetSortField(QStringLiteral("hisSumMoney1"), QStringLiteral("hisSumMoney"));
@@ -216,7 +217,9 @@ void TFrm_HYManage::ReadList(const QString &card)
     if (!card.isEmpty())
         DBGridEh1->Locate(QStringLiteral("CodeID"),
                           [&card](const db::Field &code) { return code.asString().trimmed().startsWith(card); });
-    RowChanged();
+    // Rows read off the window's thread bring their current row (and the buttons) when they come.
+    if (!DBGridEh1->RowsPending())
+        RowChanged();
 }
 
 void TFrm_HYManage::RowChanged()

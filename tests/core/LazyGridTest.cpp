@@ -371,7 +371,7 @@ TEST_P(GridOffThread, FirstRowsReadOnTheWorkerLeaveTheWindowAnswering)
         "select a.N, a.CostMoney from T_Many a where a.N <= (select count(*) from T_Many b, T_Many c where c.N<=?) / 200");
     ASSERT_TRUE(grid->OpenQuery(slow, {200}));
     EXPECT_TRUE(grid->RowsPending());
-    EXPECT_EQ(grid->View()->model()->rowCount(), 0);   // the old rows are gone, the new ones on their way
+    EXPECT_EQ(grid->View()->model()->rowCount(), 0);   // nothing was read on the window's thread
     QElapsedTimer t;
     t.start();
     bool ready = false;
