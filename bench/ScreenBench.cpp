@@ -9,6 +9,7 @@
 #include "core/DM.h"
 #include "core/DBGridEh.h"
 #include "core/DialogUnit.h"
+#include "members/Ut_CZManage.h"
 #include "members/Ut_HYManage.h"
 #include "pos/Ut_HYCost.h"
 #include "reports/Ut_ReportSpendInfo.h"
@@ -173,31 +174,49 @@ void Screen_MemberList(benchmark::State &state, const char *typed, const char *s
     Report(state, settle, freeze, rounds);
 }
 
-// The consumption report over the last `months` of the shop's consumptions: the list of
-// single consumptions (tab 0) or the members ranked by them (tab 1), from 查询 to footer.
-void Screen_ConsumptionReport(benchmark::State &state, int tab, int months)
+// A query screen over the last `months` of the shop's consumptions: its period set in the
+// date pickers `from`/`to`, then `button` clicked; from the click to the last footer.
+template <class Screen>
+void RunPeriodQuery(benchmark::State &state, int tab, int months, const QString &from, const QString &to,
+                    const QString &button)
 {
     REQUIRE_PROGRAM(state);
     const QString last = Db().query(QStringLiteral("select max(CostDate) from T_MemberCostInfo")).value(0, 0).asString();
-    const QDate to = QDate::fromString(last.left(10), QStringLiteral("yyyy-MM-dd"));
-    TFrm_ReportSpendInfo report;
-    report.resize(1280, 800);
-    report.show();
-    Measure(&report, [] {});
-    report.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"))->setCurrentIndex(tab);
-    const QString prefix = tab == 0 ? QString() : QStringLiteral("Array");
-    report.findChild<QDateEdit *>(QStringLiteral("RzDT_%1From").arg(prefix))->setDate(to.addMonths(-months));
-    report.findChild<QDateEdit *>(QStringLiteral("RzDT_%1End").arg(prefix))->setDate(to);
-    auto *query = report.findChild<QPushButton *>(QStringLiteral("RzBit_%1Query").arg(prefix));
+    const QDate end = QDate::fromString(last.left(10), QStringLiteral("yyyy-MM-dd"));
+    Screen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    Measure(&screen, [] {});
+    if (auto *tabs = screen.template findChild<QTabWidget *>(QStringLiteral("RzPageControl1")))
+        tabs->setCurrentIndex(tab);
+    screen.template findChild<QDateEdit *>(from)->setDate(end.addMonths(-months));
+    screen.template findChild<QDateEdit *>(to)->setDate(end);
+    auto *query = screen.template findChild<QPushButton *>(button);
     double settle = 0, freeze = 0;
     int rounds = 0;
     for (auto _ : state) {
-        const Watch w = Measure(&report, [query] { query->click(); });
+        const Watch w = Measure(&screen, [query] { query->click(); });
         settle += w.settleMs;
         freeze = std::max(freeze, w.freezeMs);
         ++rounds;
     }
     Report(state, settle, freeze, rounds);
+}
+
+// The consumption report: the list of single consumptions (tab 0) or the members ranked by
+// them (tab 1).
+void Screen_ConsumptionReport(benchmark::State &state, int tab, int months)
+{
+    const QString prefix = tab == 0 ? QString() : QStringLiteral("Array");
+    RunPeriodQuery<TFrm_ReportSpendInfo>(state, tab, months, QStringLiteral("RzDT_%1From").arg(prefix),
+                                         QStringLiteral("RzDT_%1End").arg(prefix), QStringLiteral("RzBit_%1Query").arg(prefix));
+}
+
+// The recharge records of a period.
+void Screen_Recharges(benchmark::State &state, int months)
+{
+    RunPeriodQuery<TFrm_CZManage>(state, 0, months, QStringLiteral("RzDT_From"), QStringLiteral("RzDT_End"),
+                                  QStringLiteral("RzBit_Query"));
 }
 
 } // namespace
@@ -206,6 +225,8 @@ BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_month, 0, 1)->Unit(benchmark::k
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_year, 0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_month, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_year, 1, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_Recharges, month, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_Recharges, year, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Screen_DeskF2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Screen_MemberList, type_13, "13", nullptr)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Screen_MemberList, sort_balance, "", "卡内余额/次")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -786,6 +786,12 @@ db::Field DBGridEh::Value(int row, const QString &field) const
     return m_model->value(SourceRow(row), field);
 }
 
+db::Field DBGridEh::ShownValue(const QModelIndex &index, const QString &field) const
+{
+    const QModelIndex source = m_rows->mapToSource(index);
+    return source.isValid() ? m_model->value(source.row(), field) : db::Field();
+}
+
 bool DBGridEh::Locate(const QString &field, const std::function<bool(const db::Field &)> &match)
 {
     EnsureRows();

@@ -87,6 +87,9 @@ public:
     void SetCurrentRow(int row);
     db::Field Value(const QString &field) const;   // of the current row; Null when none
     db::Field Value(int row, const QString &field) const;
+    // A field of the row a view index shows, as shown (for painting: never reads rows that
+    // are on their way).
+    db::Field ShownValue(const QModelIndex &index, const QString &field) const;
     // Moves to the first row whose field satisfies `match`; false (and no move) when none.
     bool Locate(const QString &field, const std::function<bool(const db::Field &)> &match);
 

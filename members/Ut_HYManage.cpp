@@ -57,7 +57,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->text = m_screen->MoneyText(index.row(), m_field);
+        option->text = m_screen->ShownMoneyText(index, m_field);
     }
 
 private:
@@ -257,12 +257,23 @@ QString TFrm_HYManage::Text(const char *field) const
     return DBGridEh1->Value(QString::fromLatin1(field)).asString().trimmed();
 }
 
+namespace {
+
+QString moneyOrUses(const db::Field &value, const db::Field &kind)
+{
+    return value.isNull() ? QString() : cards::MoneyOrUsesText(value.asFloat(), int(kind.asInt()));
+}
+
+} // namespace
+
 QString TFrm_HYManage::MoneyText(int row, const QString &field) const
 {
-    const db::Field value = DBGridEh1->Value(row, field);
-    if (value.isNull())
-        return {};
-    return cards::MoneyOrUsesText(value.asFloat(), int(DBGridEh1->Value(row, QStringLiteral("memberKind")).asInt()));
+    return moneyOrUses(DBGridEh1->Value(row, field), DBGridEh1->Value(row, QStringLiteral("memberKind")));
+}
+
+QString TFrm_HYManage::ShownMoneyText(const QModelIndex &index, const QString &field) const
+{
+    return moneyOrUses(DBGridEh1->ShownValue(index, field), DBGridEh1->ShownValue(index, QStringLiteral("memberKind")));
 }
 
 QString TFrm_HYManage::Card() const

@@ -4,6 +4,7 @@
 
 #include "core/DialogUnit.h"
 
+#include <QModelIndex>
 #include <QVariantList>
 
 class DBGridEh;
@@ -45,6 +46,7 @@ public:
     // The text shown for a money-or-uses column of a list row: "0.00" for money, a whole
     // number of uses on a count card, empty for Null.
     QString MoneyText(int row, const QString &field) const;
+    QString ShownMoneyText(const QModelIndex &index, const QString &field) const;   // painting
 
 public slots:
     void RzBit_AddClick();

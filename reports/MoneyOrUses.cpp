@@ -23,7 +23,7 @@ MoneyOrUsesDelegate::MoneyOrUsesDelegate(DBGridEh *grid, QString valueField, QSt
 
 QString MoneyOrUsesDelegate::text(const QModelIndex &index) const
 {
-    return MoneyOrUsesText(m_grid->Value(index.row(), m_value), m_grid->Value(index.row(), m_kind));
+    return MoneyOrUsesText(m_grid->ShownValue(index, m_value), m_grid->ShownValue(index, m_kind));
 }
 
 void MoneyOrUsesDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

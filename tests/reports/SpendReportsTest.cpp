@@ -12,7 +12,9 @@
 #include "reports/SpendReports.h"
 #include "reports/Ut_ReportSpendInfo.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,6 +212,34 @@ TEST_F(SpendReportsTest, RankingShowsAllTimeFiguresOfTheMembersOfTheRange)
     const ReportDefinition d = screen.Definition();
     EXPECT_EQ(d.ReportKey, QStringLiteral("T_Array"));
     EXPECT_EQ(db().query(QStringLiteral("select a.CodeID from T_MemberInfo a ") + d.TailText).rowCount(), 3);
+}
+
+TEST_F(SpendReportsTest, ARankingOnItsWayKeepsTheRowsShownAndPaintsThemWithoutReading)
+{
+    TFrm_ReportSpendInfo screen;
+    screen.resize(1280, 800);
+    screen.RzPageControl1->setCurrentIndex(1);
+    screen.show();
+    screen.RzDT_ArrayFrom->setDate(QDate(2026, 3, 1));
+    const auto waitForRows = [&screen] {
+        QElapsedTimer t;
+        t.start();
+        while (screen.DBGridEh1->RowsPending() && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !screen.DBGridEh1->RowsPending();
+    };
+    screen.RzBit_ArrayQuery->click();
+    ASSERT_TRUE(waitForRows());
+    const QStringList shown = Column(screen.DBGridEh1, QStringLiteral("CodeID"));
+
+    screen.RzDT_ArrayFrom->setDate(QDate(2026, 3, 10));
+    screen.RzBit_ArrayQuery->click();
+    EXPECT_TRUE(screen.DBGridEh1->RowsPending());
+    EXPECT_EQ(screen.DBGridEh1->View()->model()->rowCount(), shown.size());   // no blank list meanwhile
+    screen.grab();   // the money column's delegate paints the rows shown
+    EXPECT_TRUE(screen.DBGridEh1->RowsPending());
+    ASSERT_TRUE(waitForRows());
+    EXPECT_EQ(Column(screen.DBGridEh1, QStringLiteral("CodeID")), (QStringList{"C1", "D1"}));
 }
 
 TEST_F(SpendReportsTest, MembersWithoutRecentConsumption)
