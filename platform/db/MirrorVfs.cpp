@@ -399,8 +399,10 @@ bool RawCopy::copyLocked(qint64 bytes)
         return false;
     }
     const qint64 size = st.st_size;
-    if (size < f.cursor)   // cut short by someone else than our connections
-        f.mirrorTruncate(size);
+    if (size < f.cursor) {   // cut short behind our back: what was copied may be stale
+        m_error = QStringLiteral("数据库文件在备份时被别的程序改动");
+        return false;
+    }
     qint64 left = qMin(bytes, size - f.cursor);
     if (left > m_bufferSize) {
         m_buffer.reset(new char[size_t(left)]);
