@@ -469,7 +469,7 @@ TEST_F(BackupRestoreTest, RawCopyEndsAsTheFileIs)
              db().begin();
              db().exec(QStringLiteral("insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),'t','未结束')"));
              owner = std::thread([&] {
-                 QThread::msleep(300);
+                 QThread::msleep(100);
                  db().commit();
              });
          }},
