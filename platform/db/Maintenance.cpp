@@ -578,6 +578,10 @@ MaintenanceResult BackupIdleFile(const QString &source, const QString &target, c
         return failure(QStringLiteral("数据库文件不存在：") + source);
     if (const QString why = backupFolderProblem(target); !why.isEmpty())
         return failure(why);
+    // A program on the file would write it behind our back: pages, then.
+    FileInUseLock idle;
+    if (idle.acquire(source) != FileInUseLock::State::Held)
+        return BackupFile(source, target, password, progress);
     ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
     if (!pages.isValid())
         return failure(QStringLiteral("无法在备份文件夹中创建文件"));
@@ -609,6 +613,7 @@ MaintenanceResult BackupIdleFile(const QString &source, const QString &target, c
             }
             execSqlite(h, "COMMIT");
         }
+        idle.release();   // a program may start while the copy is checked
         if (!copied)   // a write-ahead log, or a writer elsewhere after all
             return BackupFile(source, target, password, progress);
         return completeBackup(pages, target, password, progress, 80);

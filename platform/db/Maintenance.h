@@ -29,10 +29,11 @@ struct MaintenanceResult {
 MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
                              const Progress &progress = {});
 
-// BackupFile of a file no program has open (the caller holds its FileInUseLock), so that
-// nobody else writes it: its bytes are copied as they are, under a read lock of a
-// connection of its own, in one pass at the disk's speed, then checked as BackupFile's.
-// Copied as BackupFile does when the file keeps a write-ahead log or a writer holds it.
+// BackupFile, at the disk's speed when no program has the file open: then nobody else
+// writes it, and its bytes are copied as they are in one pass, under its FileInUseLock and
+// a read lock of a connection of its own (the lock is let go before the copy is checked as
+// BackupFile's). Exactly BackupFile while a program holds the file, or when it keeps a
+// write-ahead log or a writer holds it.
 MaintenanceResult BackupIdleFile(const QString &source, const QString &target, const QString &password,
                                  const Progress &progress = {});
 

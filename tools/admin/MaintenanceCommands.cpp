@@ -3,8 +3,6 @@
 #include "platform/db/Maintenance.h"
 #include "schema/Schema.h"
 
-#include <QFileInfo>
-
 #include <cstdio>
 
 namespace admin {
@@ -36,13 +34,9 @@ int outcome(const db::MaintenanceResult &r, const QString &done)
 
 int backupDb(const QString &file, const QString &target, const QString &password)
 {
-    // With no program on the file nobody else writes it: its bytes are copied in one pass.
-    // A running program's commits would make that copy inconsistent; pages, then.
-    db::FileInUseLock lock;
-    const bool idle = QFileInfo(file).isFile() && lock.acquire(file) == db::FileInUseLock::State::Held;
-    const db::MaintenanceResult r = idle ? db::BackupIdleFile(file, target, password, progressLine("backup"))
-                                         : db::BackupFile(file, target, password, progressLine("backup"));
-    return outcome(r, QStringLiteral("backup written: ") + target);
+    // With no program on the file, its bytes in one pass; pages while a program has it.
+    return outcome(db::BackupIdleFile(file, target, password, progressLine("backup")),
+                   QStringLiteral("backup written: ") + target);
 }
 
 int restoreDb(const QString &file, const QString &source, const QString &password)
