@@ -1,5 +1,5 @@
-// Whole-file maintenance on a copy of the large shop (the original is never written):
-// backup and compaction with their progress callbacks, the exit compaction with and
+// Whole-file maintenance on a copy of the large shop (the shared file is never written):
+// backup, the check of a copy and compaction with their progress callbacks, the exit compaction with and
 // without free pages, and the counter writing while a backup runs beside it.
 
 #include "BenchSupport.h"
@@ -21,24 +21,30 @@ const QString kPassword = QStringLiteral(KELVO_DB_PASSWORD);
 
 // Counts progress calls and the longest stretch without one: how long a display fed by
 // the callback would go without being painted.
+// Also notes when the copy was done (progress 80: the check or compaction follows).
 struct ProgressWatch {
     QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
+    qint64 last = 0, longest = 0, copied = -1;
     int calls = 0;
     db::Progress callback()
     {
         clock.start();
-        return [this](int) {
+        return [this](int percent) {
             const qint64 now = clock.elapsed();
             longest = qMax(longest, now - last);
             last = now;
             ++calls;
+            if (percent >= 80 && copied < 0)
+                copied = now;
         };
     }
     void report(benchmark::State &state)
     {
+        const qint64 end = clock.elapsed();
         state.counters["progress_calls"] = calls;
-        state.counters["longest_gap_ms"] = double(qMax(longest, clock.elapsed() - last));
+        state.counters["longest_gap_ms"] = double(qMax(longest, end - last));
+        state.counters["copy_s"] = double(copied) / 1000.0;
+        state.counters["check_s"] = double(end - copied) / 1000.0;
     }
 };
 
@@ -57,8 +63,10 @@ void ReportSpeed(benchmark::State &state, const ShopCopy &copy, const char *back
     state.counters["MB_per_s"] = benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Arg 0: through the program's open connection (the way the program backs up); arg 1:
-// through a connection of its own (kelvo-admin backup).
+// Arg 0: through the program's open connection (the way the program backs up: the file's
+// bytes, its writes mirrored); arg 1: pages through a connection of its own (kelvo-admin
+// backup while a program has the file); arg 2: the bytes of a file no program has open
+// (kelvo-admin backup otherwise).
 void Maintenance_Backup(benchmark::State &state)
 {
     ShopCopy copy;
@@ -68,14 +76,42 @@ void Maintenance_Backup(benchmark::State &state)
     if (state.range(0) == 0)
         live.open(copy.file(), kPassword);
     for (auto _ : state) {
-        const db::MaintenanceResult r = state.range(0) == 0
-                                            ? db::BackupFile(live, copy.path("backup.dat"), kPassword, watch.callback())
-                                            : db::BackupFile(copy.file(), copy.path("backup.dat"), kPassword, watch.callback());
+        const QString target = copy.path("backup.dat");
+        const db::MaintenanceResult r = state.range(0) == 0   ? db::BackupFile(live, target, kPassword, watch.callback())
+                                        : state.range(0) == 1 ? db::BackupFile(copy.file(), target, kPassword, watch.callback())
+                                                              : db::BackupIdleFile(copy.file(), target, kPassword, watch.callback());
         if (!r.ok)
             state.SkipWithError(r.error.toUtf8().constData());
     }
     watch.report(state);
     ReportSpeed(state, copy, "backup.dat");
+}
+
+// What the check of a finished copy costs, on a copy that holds the file's bytes: arg 0
+// quick_check (b-trees and every page decrypted, its HMAC verified), arg 1 SQLCipher's
+// cipher_integrity_check (each page's HMAC only; rows: what the engine answered), arg 2
+// none (opening it with the password reads the first page).
+void Maintenance_CheckCopy(benchmark::State &state)
+{
+    ShopCopy copy;
+    REQUIRE_COPY(state, copy);
+    static const char *const pragmas[] = {"PRAGMA quick_check", "PRAGMA cipher_integrity_check", nullptr};
+    const char *pragma = pragmas[state.range(0)];
+    int rows = 0;
+    QString first;
+    for (auto _ : state) {
+        db::Database d;
+        d.open(copy.file(), kPassword);
+        d.execScript(QStringLiteral("PRAGMA cache_size=-16384"));
+        if (pragma) {
+            const db::Result r = d.queryNative(QString::fromLatin1(pragma));
+            rows = r.rowCount();
+            first = rows > 0 ? r.value(0, 0).asString() : QString();
+        }
+    }
+    state.counters["rows"] = rows;
+    state.SetLabel(first.left(40).toStdString());
+    ReportSpeed(state, copy, "JQ_CardMgr.dat");
 }
 
 // The way backups were taken before: a page copy, then a compacted copy of it.
@@ -199,7 +235,8 @@ void Maintenance_CounterDuringBackup(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Maintenance_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Maintenance_Backup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Maintenance_CheckCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Maintenance_BackupPagesThenCompacted)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Maintenance_FileCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Maintenance_Compact)->Unit(benchmark::kMillisecond)->Iterations(1);

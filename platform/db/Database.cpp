@@ -4,6 +4,7 @@
 #include "JetSql.h"
 #include "PgSession.h"
 #include "LiveBackup.h"
+#include "MirrorVfs.h"
 #include "ReadWorker.h"
 
 #include <atomic>
@@ -200,7 +201,8 @@ void Database::open(const QString &path, const QString &password, bool create)
     // The file's existence is checked above; CREATE is still passed so that ATTACH
     // (backups, compaction) can make new files.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    // Through the layer that lets a backup copy the file's bytes while it is written.
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, MirrorVfsName());
     if (rc == SQLITE_OK) {
         // Another connection writing (a second counter, the automatic backup) makes even
         // the first read wait, not fail.

@@ -40,11 +40,19 @@ private:
 // or when the engine does not serialise threads on one connection.
 std::shared_ptr<HandleLoan> LendHandle(Database &db);
 
-// BackupFile through `live`, the program's open connection: the pages are copied in short
-// steps through it, and what it commits meanwhile is written into the copy as well. When
-// the connection is closed meanwhile, or one of its transactions stays open for a second,
-// the copy is taken again through a connection of its own (BackupFile of the file).
+// BackupFile through `live`, the program's open connection. The file's bytes are copied
+// as they are (still encrypted) in chunks, and every write of this process to the file
+// where the copy has passed is made in the copy as well (MirrorVfs.h); the copy ends at a
+// moment the connection has no transaction open, holding a read lock meanwhile. With a
+// write-ahead log (or another backup of the file under way) the pages are copied through
+// the connection in short steps instead, its commits written into the copy by the engine.
+// When the connection is closed meanwhile, or one of its transactions stays open for a
+// second, the copy is taken again through a connection of its own (BackupFile of the file).
 MaintenanceResult BackupFile(Database &live, const QString &target, const QString &password,
                              const Progress &progress = {});
+
+// Bytes a raw copy takes per hold of the file's write lock (1 MB; 0 sets that again).
+// Tests make it small so that commits land between chunks.
+void SetRawCopyChunk(qint64 bytes);
 
 } // namespace db

@@ -1,5 +1,6 @@
 #include "LiveBackup.h"
 #include "Database.h"
+#include "MirrorVfs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
@@ -333,6 +335,115 @@ LiveCopy copyPagesThrough(HandleLoan &loan, sqlite3 *to, const Progress &progres
     return LiveCopy::Failed;
 }
 
+// Bytes of a raw copy per hold of the file's write lock: a millisecond or two of disk.
+constexpr qint64 kRawChunkBytes = 1024 * 1024;
+std::atomic<qint64> rawChunkBytes{kRawChunkBytes};
+
+enum class RawState { Finished, More, Busy, Error };
+
+// Whether the file, as its pages are stored, is whole whenever no transaction is open:
+// so with a rollback journal, not with a write-ahead log.
+bool storesCommitsInTheFile(sqlite3 *h)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QByteArray mode;
+    if (sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
+    sqlite3_finalize(stmt);
+    return !mode.isEmpty() && mode != "wal";
+}
+
+// Ends the raw copy at a moment the file is whole: the connection has no transaction
+// and no statement under way, and a read lock of its own (which no process gets while
+// another one writes) keeps the file as it is while the rest is copied. The connection's
+// other users wait meanwhile, for a few pages at most.
+RawState finishAtRest(sqlite3 *h, RawCopy &copy)
+{
+    sqlite3_mutex *m = sqlite3_db_mutex(h);
+    sqlite3_mutex_enter(m);
+    const auto leave = qScopeGuard([m] { sqlite3_mutex_leave(m); });
+    if (!sqlite3_get_autocommit(h))
+        return RawState::Busy;
+    for (sqlite3_stmt *s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+        if (sqlite3_stmt_busy(s))
+            return RawState::Busy;
+    const int timeout = int(pragmaInt(h, "PRAGMA busy_timeout"));
+    sqlite3_busy_timeout(h, 0);   // a writer elsewhere: try again later, never wait here
+    RawState state = RawState::Busy;
+    if (execSqlite(h, "BEGIN")) {
+        if (execSqlite(h, "SELECT 1 FROM sqlite_master LIMIT 1"))
+            state = copy.finish(rawChunkBytes) ? RawState::Finished
+                    : copy.error().isEmpty()   ? RawState::More
+                                               : RawState::Error;
+        if (!execSqlite(h, "COMMIT"))
+            execSqlite(h, "ROLLBACK");
+    }
+    sqlite3_busy_timeout(h, timeout);
+    return state;
+}
+
+enum class RawOutcome { Done, Failed, TakenBack, Busy, NotTaken };
+
+// A raw copy of the program's file into `target` (an empty file), while its owner goes on
+// writing through the lent connection: what it writes where the copy has passed goes
+// into the copy as well, so the copy is taken in one pass at the disk's speed.
+RawOutcome copyRawThrough(HandleLoan &loan, const QString &source, const QString &target, const Progress &progress,
+                          int low, int high, QString *error)
+{
+    bool rollbackJournal = false;
+    if (!loan.use([&](sqlite3 *h) { rollbackJournal = storesCommitsInTheFile(h); }))
+        return RawOutcome::TakenBack;
+    if (!rollbackJournal)
+        return RawOutcome::NotTaken;
+    QString why;
+    const std::unique_ptr<RawCopy> copy = RawCopy::start(source, target, &why);
+    if (!copy)
+        return RawOutcome::NotTaken;
+    int shown = low;
+    int busyMs = 0;
+    for (;;) {
+        bool stepped = true;
+        if (!loan.use([&](sqlite3 *) { stepped = copy->step(rawChunkBytes); }))
+            return RawOutcome::TakenBack;
+        if (!stepped) {
+            *error = copy->error();
+            return RawOutcome::Failed;
+        }
+        const qint64 size = copy->fileSize();
+        const qint64 done = copy->copied();
+        if (progress && size > 0) {
+            shown = qMax(shown, low + int(qint64(high - low) * qMin(done, size) / size));
+            progress(shown);
+        }
+        if (done < size) {
+            // Room for the owner's writes between two chunks.
+            QThread::usleep(50);
+            continue;
+        }
+        RawState state = RawState::Busy;
+        if (!loan.use([&](sqlite3 *h) { state = finishAtRest(h, *copy); }))
+            return RawOutcome::TakenBack;
+        if (state == RawState::Finished)
+            break;
+        if (state == RawState::Error) {
+            *error = copy->error();
+            return RawOutcome::Failed;
+        }
+        if (state == RawState::Busy) {
+            // A transaction of the connection is open.
+            if (busyMs >= kLiveBusyLimitMs)
+                return RawOutcome::Busy;
+            QThread::msleep(5);
+            busyMs += 5;
+        }
+    }
+    if (!copy->sync()) {
+        *error = QStringLiteral("无法写入备份文件：") + target;
+        return RawOutcome::Failed;
+    }
+    return RawOutcome::Done;
+}
+
 // A copy of a tenth or more free pages (and at least 1 MB of them) is written compactly.
 bool worthCompacting(sqlite3 *h)
 {
@@ -429,8 +540,20 @@ MaintenanceResult BackupFile(Database &live, const QString &target, const QStrin
     if (!pages.isValid())
         return failure(QStringLiteral("无法在备份文件夹中创建文件"));
     try {
-        LiveCopy copied;
         QString error;
+        switch (copyRawThrough(*loan, source, pages.path(), progress, 0, 80, &error)) {
+        case RawOutcome::Done:
+            return completeBackup(pages, target, password, progress, 80);
+        case RawOutcome::Failed:
+            return failure(error);
+        case RawOutcome::TakenBack:
+        case RawOutcome::Busy:
+            // The connection was closed meanwhile, or one of its transactions stayed open.
+            return BackupFile(source, target, password, progress);
+        case RawOutcome::NotTaken:
+            break;   // a write-ahead log, or another copy of the file under way: pages, then
+        }
+        LiveCopy copied;
         {
             Database to;
             to.open(pages.path(), password, true);
@@ -446,6 +569,62 @@ MaintenanceResult BackupFile(Database &live, const QString &target, const QStrin
     }
     // The connection was closed meanwhile, or one of its transactions stayed open.
     return BackupFile(source, target, password, progress);
+}
+
+MaintenanceResult BackupIdleFile(const QString &source, const QString &target, const QString &password,
+                                 const Progress &progress)
+{
+    if (!QFileInfo(source).isFile())
+        return failure(QStringLiteral("数据库文件不存在：") + source);
+    if (const QString why = backupFolderProblem(target); !why.isEmpty())
+        return failure(why);
+    // A program on the file would write it behind our back: pages, then.
+    FileInUseLock idle;
+    if (idle.acquire(source) != FileInUseLock::State::Held)
+        return BackupFile(source, target, password, progress);
+    ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
+    if (!pages.isValid())
+        return failure(QStringLiteral("无法在备份文件夹中创建文件"));
+    try {
+        bool copied = false;
+        {
+            Database from;
+            from.open(source, password);
+            sqlite3 *h = from.handle();
+            QString why;
+            std::unique_ptr<RawCopy> copy;
+            // Our read lock keeps every writer out while the bytes are copied.
+            if (storesCommitsInTheFile(h) && execSqlite(h, "BEGIN")
+                && execSqlite(h, "SELECT 1 FROM sqlite_master LIMIT 1"))
+                copy = RawCopy::start(source, pages.path(), &why);
+            if (copy) {
+                const qint64 size = qMax<qint64>(copy->fileSize(), 1);
+                while (copy->copied() < copy->fileSize()) {
+                    if (!copy->step(rawChunkBytes))
+                        return failure(copy->error());
+                    if (progress)
+                        progress(int(80 * qMin(copy->copied(), size) / size));
+                }
+                if (!copy->finish(0))
+                    return failure(copy->error().isEmpty() ? QStringLiteral("数据库文件在备份时被改动") : copy->error());
+                if (!copy->sync())
+                    return failure(QStringLiteral("无法写入备份文件：") + target);
+                copied = true;
+            }
+            execSqlite(h, "COMMIT");
+        }
+        idle.release();   // a program may start while the copy is checked
+        if (!copied)   // a write-ahead log, or a writer elsewhere after all
+            return BackupFile(source, target, password, progress);
+        return completeBackup(pages, target, password, progress, 80);
+    } catch (const DbError &e) {
+        return failure(e.text());
+    }
+}
+
+void SetRawCopyChunk(qint64 bytes)
+{
+    rawChunkBytes = bytes > 0 ? bytes : kRawChunkBytes;
 }
 
 namespace {

@@ -29,6 +29,14 @@ struct MaintenanceResult {
 MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
                              const Progress &progress = {});
 
+// BackupFile, at the disk's speed when no program has the file open: then nobody else
+// writes it, and its bytes are copied as they are in one pass, under its FileInUseLock and
+// a read lock of a connection of its own (the lock is let go before the copy is checked as
+// BackupFile's). Exactly BackupFile while a program holds the file, or when it keeps a
+// write-ahead log or a writer holds it.
+MaintenanceResult BackupIdleFile(const QString &source, const QString &target, const QString &password,
+                                 const Progress &progress = {});
+
 class Database;
 
 struct RestoreOptions {

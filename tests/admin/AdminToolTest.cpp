@@ -255,9 +255,10 @@ TEST_F(AdminTool, CheckTellsEachKindOfBadFile)
     }
 }
 
-// kelvo-admin restore takes backups of every version (upgraded on the copy; the books
-// balance after), refuses a newer one naming both versions, and refuses while a program
-// has the file open.
+// kelvo-admin backs up a file no program has open as its very bytes, and one a program
+// has open page by page. kelvo-admin restore takes backups of every version (upgraded on
+// the copy; the books balance after), refuses a newer one naming both versions, and
+// refuses while a program has the file open.
 TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
 {
     const QString backup = dir.filePath(QStringLiteral("backup.dat"));
@@ -266,6 +267,7 @@ TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
                   .code,
               0);
     ASSERT_EQ(admin({QStringLiteral("backup"), file, backup}).code, 0);
+    EXPECT_EQ(digest(backup), digest(file));
     const QString members = scalar(QStringLiteral("select count(*) from T_MemberInfo"));
     for (const int version : {1, 2}) {
         SCOPED_TRACE(version);
@@ -302,6 +304,10 @@ TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("in use by a running program"))) << r.err.toStdString();
     EXPECT_EQ(digest(file), before);
+    const QString paged = dir.filePath(QStringLiteral("paged.dat"));
+    ASSERT_EQ(admin({QStringLiteral("backup"), file, paged}).code, 0);
+    EXPECT_NE(digest(paged), digest(file));   // its own salt: copied page by page
+    EXPECT_EQ(admin({QStringLiteral("check"), paged}).code, 0);
 }
 
 // kelvo-admin upgrade brings a file of every older version to this one and says from

@@ -6,6 +6,7 @@
 #include "core/Routines.h"
 #include "books/Books.h"
 #include "maintenance/BackupRestore.h"
+#include "platform/db/LiveBackup.h"
 #include "platform/db/Maintenance.h"
 
 #include <QCryptographicHash>
@@ -15,8 +16,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -358,10 +362,13 @@ TEST_F(BackupRestoreTest, BackupDuringAnOpenTransactionHoldsOnlyCommittedRows)
 
 // The counter keeps selling while the backup copies: its commits on the shared connection
 // go into the copy as they happen, so the copy is taken in one pass (its progress never
-// falls back, as it would when the copy started over) and restores with balanced books.
-// Closing the connection midway (the maintenance screen compacts) does not cut it off.
+// falls back, as it would when the copy started over), holds the file's very bytes and
+// restores with balanced books. Closing the connection midway (the maintenance screen
+// compacts) does not cut it off: the copy is taken again another way.
 TEST_F(BackupRestoreTest, BackupWhileTheCounterWritesIsOnePassAndBalances)
 {
+    db::SetRawCopyChunk(16 * 1024);   // many chunks, commits between them
+    const auto chunk = qScopeGuard([] { db::SetRawCopyChunk(0); });
     {
         // Megabytes of history, so that the copy takes many steps.
         db::Transaction tx(db());
@@ -412,12 +419,13 @@ TEST_F(BackupRestoreTest, BackupWhileTheCounterWritesIsOnePassAndBalances)
         backup->wait();
         delete backup;
         ASSERT_TRUE(made.ok) << made.error.toStdString();
+        const QString file = backupDir() + QLatin1Char('/') + maintenance::BackupFileName(at(moment.toLatin1().constData()));
         if (!c.closeMidway) {
             EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end())) << "the copy started over";
+            EXPECT_EQ(hashOf(file), hashOf(dbFile())) << "the copy missed a write";
         }
         EXPECT_EQ(steps.last(), 100);
 
-        const QString file = backupDir() + QLatin1Char('/') + maintenance::BackupFileName(at(moment.toLatin1().constData()));
         EXPECT_TRUE(db::CheckFile(file, DatabasePassword()).ok);
         db().exec(QStringLiteral("update T_MemberInfo set CurMoney=0 where CodeID='W1'"));   // off the books
         const db::MaintenanceResult restored = maintenance::RestoreBackup(*m_dm, file, at("2025-06-01 08:00:00"));
@@ -428,6 +436,68 @@ TEST_F(BackupRestoreTest, BackupWhileTheCounterWritesIsOnePassAndBalances)
     }
     // Only finished backups are left.
     EXPECT_TRUE(QDir(backupDir()).entryList({QStringLiteral(".kelvo-tmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Whatever the connection does to the file while its bytes are copied (nothing, grow it,
+// rewrite and shorten it, hold a transaction open as the copy reaches the end), the
+// finished copy is the file as it then is, byte for byte.
+TEST_F(BackupRestoreTest, RawCopyEndsAsTheFileIs)
+{
+    db::SetRawCopyChunk(16 * 1024);
+    const auto chunk = qScopeGuard([] { db::SetRawCopyChunk(0); });
+    const auto history = [&](int rows, const QString &tag) {
+        db::Transaction tx(db());
+        for (int i = 0; i < rows; ++i)
+            frm_DM->WriteLog(tag + QString::number(i) + QString(600, QLatin1Char('x')));
+        tx.commit();
+    };
+    history(2500, QStringLiteral("历史 "));
+    std::thread owner;
+    struct Case {
+        const char *name;
+        std::function<void()> midway;
+    };
+    const Case cases[] = {
+        {"no writes", [] {}},
+        {"grown", [&] { history(4000, QStringLiteral("新增 ")); }},
+        {"rewritten and shortened", [&] {
+             db().exec(QStringLiteral("delete from T_SysLog"));   // shorter than what was copied
+             db().execScript(QStringLiteral("VACUUM"));
+         }},
+        {"transaction open at the end", [&] {
+             // Committed by its owner on another thread a little later; the copy waits for it.
+             db().begin();
+             db().exec(QStringLiteral("insert into T_SysLog(OperDate,UserMan,OperInfo) values(now(),'t','未结束')"));
+             owner = std::thread([&] {
+                 QThread::msleep(100);
+                 db().commit();
+             });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = QFileInfo(dbFile()).size();
+        bool acted = false;
+        const QString target = backupDir() + QStringLiteral("/raw.dat");
+        const db::MaintenanceResult r = db::BackupFile(db(), target, DatabasePassword(), [&](int percent) {
+            if (!acted && percent >= 30 && percent < 80) {
+                acted = true;
+                c.midway();
+            }
+        });
+        if (owner.joinable())
+            owner.join();
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(hashOf(target), hashOf(dbFile()));
+        if (QByteArray(c.name) != "no writes" && QByteArray(c.name) != "transaction open at the end") {
+            EXPECT_NE(QFileInfo(dbFile()).size(), before) << "the file kept its size";
+        }
+        db::Database copy;
+        copy.open(target, DatabasePassword());
+        EXPECT_EQ(copy.query(QStringLiteral("select count(*) from T_SysLog")).value(0, 0).asString(),
+                  Scalar(QStringLiteral("select count(*) from T_SysLog")));
+    }
 }
 
 TEST_F(BackupRestoreTest, BackupFolderThatCannotBeMadeFailsWithoutAFile)

@@ -34,7 +34,9 @@ int outcome(const db::MaintenanceResult &r, const QString &done)
 
 int backupDb(const QString &file, const QString &target, const QString &password)
 {
-    return outcome(db::BackupFile(file, target, password, progressLine("backup")), QStringLiteral("backup written: ") + target);
+    // With no program on the file, its bytes in one pass; pages while a program has it.
+    return outcome(db::BackupIdleFile(file, target, password, progressLine("backup")),
+                   QStringLiteral("backup written: ") + target);
 }
 
 int restoreDb(const QString &file, const QString &source, const QString &password)
