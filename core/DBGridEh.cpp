@@ -483,7 +483,8 @@ void DBGridEh::SetColumnFormat(const QString &field, const QString &format)
 
 bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
 {
-    const int keep = CurrentRow();
+    // Rows still on their way are never read just to be replaced (a fast typist's search).
+    const int keep = m_rowsJob ? m_keepRow : CurrentRow();
     // The operator's title sort stays across a re-read.
     const QHeaderView *h = m_view->horizontalHeader();
     const int sortColumn = h->sortIndicatorSection();
@@ -495,10 +496,13 @@ bool DBGridEh::OpenQuery(const QString &jetSql, const QVariantList &params)
     DropJob(m_rowsJob);
     try {
         m_cache = std::make_shared<db::RowCache>(Db(), jetSql, params);
+        if (m_nextTotals)
+            m_cache->setTotalsStatement(m_nextTotals->sql, m_nextTotals->params, m_nextTotals->sumFields);
     } catch (const db::DbError &) {
         m_cache.reset();
         ok = false;
     }
+    m_nextTotals.reset();
     if (!ok) {
         SetResult(db::Result());
         return false;
@@ -669,7 +673,7 @@ bool DBGridEh::SortPending() const
 
 void DBGridEh::SetResult(db::Result result)
 {
-    const int keep = CurrentRow();
+    const int keep = m_rowsJob ? m_keepRow : CurrentRow();
     DropJob(m_totalsJob);
     DropJob(m_keysJob);
     DropJob(m_rowsJob);
@@ -784,6 +788,11 @@ db::Field DBGridEh::Value(const QString &field) const
 db::Field DBGridEh::Value(int row, const QString &field) const
 {
     return m_model->value(SourceRow(row), field);
+}
+
+void DBGridEh::SetTotalsStatement(const QString &jetSql, const QVariantList &params, const QStringList &sumFields)
+{
+    m_nextTotals = TotalsStatement{jetSql, params, sumFields};
 }
 
 db::Field DBGridEh::ShownValue(const QModelIndex &index, const QString &field) const

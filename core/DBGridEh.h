@@ -63,6 +63,10 @@ public:
     void SetFirstRowsOffThread(bool offThread) { m_firstRowsOffThread = offThread; }
     // True from such an OpenQuery until its first rows are shown.
     bool RowsPending() const { return m_rowsJob != nullptr; }
+    // The count and the sums of `sumFields` (the footer's Sum columns, in their order) of the
+    // next list opened, from a statement over data kept for them (see
+    // db::RowCache::setTotalsStatement) instead of over every row of the list.
+    void SetTotalsStatement(const QString &jetSql, const QVariantList &params, const QStringList &sumFields);
     // A field that tells the rows of the lists opened later apart (a table's ID): a title
     // click then sorts only that field and the clicked one (see db::RowCache::setKeyColumn).
     void SetKeyField(const QString &field) { m_keyField = field; }
@@ -164,6 +168,12 @@ private:
     bool m_opening = false;
     QString m_keyField;
     QHash<QString, QString> m_sortFields;
+    struct TotalsStatement {
+        QString sql;
+        QVariantList params;
+        QStringList sumFields;
+    };
+    std::optional<TotalsStatement> m_nextTotals;   // for the next OpenQuery only
     QList<GridColumn> m_setColumns;          // as given to SetColumns
     QList<GridColumn> m_columns;             // as shown
     GridFooter *m_footer = nullptr;

@@ -49,6 +49,19 @@ QString ConsumptionOrder()
     return QStringLiteral(" order by CostDate desc");
 }
 
+QString ConsumptionTotalsSql(const MemberFilter &f)
+{
+    // The summary files each consumption under its member's present kind, as the list's join
+    // does; it knows nothing of levels or names.
+    if ((!f.level.isEmpty() && f.level != QLatin1String("9999")) || !f.search.trimmed().isEmpty())
+        return {};
+    QString sql = QStringLiteral("select IIF(isnull(sum(Lines)),0,sum(Lines)), IIF(isnull(sum(CostMoney)),0,sum(CostMoney)) "
+                                 "from T_TakingsDay where SaleDay>=? and SaleDay<=?");
+    if (!f.kind.isEmpty() && f.kind != QLatin1String("9999"))
+        sql += QStringLiteral(" and MemberKind=%1").arg(f.kind.toInt());
+    return sql;
+}
+
 QString GoodsLinesSql()
 {
     return QStringLiteral("select goodsID, CardID,(select GoodsName from D_GoodsStore b where a.GoodsId=b.GoodsID) as "

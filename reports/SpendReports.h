@@ -16,6 +16,9 @@ struct MemberFilter {
 QString ConsumptionSql();
 QString ConsumptionCondition(const MemberFilter &f);
 QString ConsumptionOrder();
+// The count and the money-or-uses sum of the consumption list from the daily summary, when
+// the filter allows (no level, no search); empty otherwise. Bound: the first and last day.
+QString ConsumptionTotalsSql(const MemberFilter &f);
 QString GoodsLinesSql();   // one bound parameter: the CostID
 
 QString RankingSql();

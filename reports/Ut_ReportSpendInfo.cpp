@@ -177,7 +177,12 @@ MemberFilter TFrm_ReportSpendInfo::RankingFilter() const
 void TFrm_ReportSpendInfo::RzBit_QueryClick()
 {
     SetMoneyOrUsesFooter(DBGridEh2, QStringLiteral("CostMoney1"), ComboValue(RzCmb_CardKind));
-    DBGridEh2->OpenQuery(ConsumptionSql() + ConsumptionCondition(SummaryFilter()) + ConsumptionOrder());
+    const MemberFilter f = SummaryFilter();
+    const QString totals = ConsumptionTotalsSql(f);
+    if (!totals.isEmpty())
+        DBGridEh2->SetTotalsStatement(totals, {f.from.toString(QStringLiteral("yyyy-MM-dd")), f.to.toString(QStringLiteral("yyyy-MM-dd"))},
+                                      {QStringLiteral("CostMoney1")});
+    DBGridEh2->OpenQuery(ConsumptionSql() + ConsumptionCondition(f) + ConsumptionOrder());
     LoadGoodsLines();
 }
 

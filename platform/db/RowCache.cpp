@@ -200,8 +200,16 @@ int RowCache::cachedRows() const
     return n;
 }
 
+void RowCache::setTotalsStatement(const QString &jetSql, const QVariantList &params, const QStringList &sumColumns)
+{
+    m_totalsStatement = Totals{m_db.translate(jetSql), params, sumColumns};
+}
+
 std::pair<QString, QVariantList> RowCache::totalsStatement(const QStringList &sumColumns) const
 {
+    if (m_totalsStatement && m_totalsStatement->sumColumns.join(QLatin1Char(',')).compare(
+                                 sumColumns.join(QLatin1Char(',')), Qt::CaseInsensitive) == 0)
+        return {m_totalsStatement->sql, m_totalsStatement->params};
     QString select = QStringLiteral("count(*)");
     for (const QString &c : sumColumns)
         select += (m_db.dialect() == Dialect::Postgres ? QStringLiteral(",coalesce(sum(%1),0)") : QStringLiteral(",total(%1)"))

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace db {
 
@@ -35,6 +36,10 @@ public:
     // The same count and sums as one native statement with its parameters, for running
     // on another connection (ReadWorker); takeTotals stores its one-row result.
     std::pair<QString, QVariantList> totalsStatement(const QStringList &sumColumns) const;
+    // A Jet statement giving the same one row (count, then the sums of `sumColumns` in that
+    // order) from data kept for it, such as a daily summary; used whenever the totals of
+    // exactly those columns are asked for.
+    void setTotalsStatement(const QString &jetSql, const QVariantList &params, const QStringList &sumColumns);
     void takeTotals(const Result &totals, const QStringList &sumColumns);
     // A list whose rows all came with its first chunk: the sums from those rows, without
     // asking the database. False (nothing changed) when the list is longer.
@@ -108,6 +113,12 @@ private:
     int m_total = -1;
     int m_highestRead = 0;   // one past the last row seen in any chunk
     QHash<QString, double> m_sums;
+    struct Totals {
+        QString sql;   // native
+        QVariantList params;
+        QStringList sumColumns;
+    };
+    std::optional<Totals> m_totalsStatement;
     qint64 m_fetched = 0;
 };
 

@@ -369,7 +369,8 @@ TEST_P(GridOffThread, FirstRowsReadOnTheWorkerLeaveTheWindowAnswering)
     // No row before 20 million pairs are counted.
     const QString slow = QStringLiteral(
         "select a.N, a.CostMoney from T_Many a where a.N <= (select count(*) from T_Many b, T_Many c where c.N<=?) / 200");
-    ASSERT_TRUE(grid->OpenQuery(slow, {200}));
+    ASSERT_TRUE(grid->OpenQuery(slow, {100}));
+    ASSERT_TRUE(grid->OpenQuery(slow, {200}));   // a newer search: the older rows are never read here
     EXPECT_TRUE(grid->RowsPending());
     EXPECT_EQ(grid->View()->model()->rowCount(), 0);   // nothing was read on the window's thread
     QElapsedTimer t;

@@ -9,8 +9,10 @@
 #include "core/Routines.h"
 #include "reports/GoodsReports.h"
 #include "reports/ReportFields.h"
+#include "reports/SpendReports.h"
 #include "reports/Takings.h"
 #include "schema/Schema.h"
+#include "platform/db/RowCache.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -227,6 +229,31 @@ TEST_F(SummaryTest, TakingsFromTheSummariesEqualTheStatementsOverEveryConsumptio
             << p.from.toStdString() << " .. " << p.to.toStdString();
     // The shop holds money on every path, so equal totals are not zeros.
     EXPECT_NE(TakingsText(ReferenceTakings(db(), periods[0])), "0.00 0.00 0.00 0.00 0.00 0.00 0.00");
+}
+
+TEST_F(SummaryTest, ConsumptionListFootersFromTheSummaryEqualTheListsOwn)
+{
+    const std::pair<QDate, QDate> periods[] = {{QDate(2026, 1, 20), QDate(2026, 4, 30)},
+                                               {QDate(2026, 2, 1), QDate(2026, 2, 28)},
+                                               {QDate(2026, 3, 15), QDate(2026, 3, 15)},
+                                               {QDate(2026, 3, 20), QDate(2026, 3, 10)}};
+    int counted = 0;
+    for (const auto &[from, to] : periods) {
+        for (const char *kind : {"9999", "1", "2", "3"}) {
+            const MemberFilter f{QString::fromLatin1(kind), QStringLiteral("9999"), from, to, QString()};
+            db::RowCache list(db(), ConsumptionSql() + ConsumptionCondition(f));
+            list.readTotals({QStringLiteral("CostMoney1")});
+            const db::Result summary = db().query(ConsumptionTotalsSql(f), {from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+            EXPECT_EQ(summary.value(0, 0).asInt(), list.rowCount()) << kind << " " << from.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(money::RoundCents(summary.value(0, 1).asFloat()), money::RoundCents(list.sum(QStringLiteral("CostMoney1"))))
+                << kind << " " << from.toString(Qt::ISODate).toStdString();
+            counted += list.rowCount();
+        }
+    }
+    EXPECT_GT(counted, 0);
+    // A level or a search the summary cannot answer.
+    EXPECT_TRUE(ConsumptionTotalsSql({QStringLiteral("9999"), QStringLiteral("01"), {}, {}, {}}).isEmpty());
+    EXPECT_TRUE(ConsumptionTotalsSql({QStringLiteral("9999"), QStringLiteral("9999"), {}, {}, QStringLiteral("R0")}).isEmpty());
 }
 
 TEST_F(SummaryTest, GoodsSalesSummaryFromTheSummariesEqualsTheStatementOverEveryLine)
