@@ -78,9 +78,14 @@ QString RankingSql()
 
 QString RankingCondition(const MemberFilter &f)
 {
-    return QStringLiteral(" where a.codeid in (select a1.cardID from T_memberCostInfo a1 where 1=1 ") +
-           DateRangeCondition(QStringLiteral("a1.costdate"), f.from, f.to) + QStringLiteral(") ") +
-           memberConditions(f, QStringLiteral("a."));
+    const QString range = DateRangeCondition(QStringLiteral("a1.costdate"), f.from, f.to);
+    // A short period's cards are few: their set is built once. Over a longer one, a probe of
+    // each member's consumptions by card and date (an index) finds the first rows at once
+    // and counts sooner than the set of most of the shop's cards. The same members either way.
+    const QString members = f.from.daysTo(f.to) <= 62
+                                ? QStringLiteral(" where a.codeid in (select a1.cardID from T_memberCostInfo a1 where 1=1 ") + range
+                                : QStringLiteral(" where exists (select 1 from T_memberCostInfo a1 where a.CodeID=a1.CardID ") + range;
+    return members + QStringLiteral(") ") + memberConditions(f, QStringLiteral("a."));
 }
 
 QString NotConsumedSql(int choice, const QDate &today)

@@ -256,6 +256,34 @@ TEST_F(SummaryTest, ConsumptionListFootersFromTheSummaryEqualTheListsOwn)
     EXPECT_TRUE(ConsumptionTotalsSql({QStringLiteral("9999"), QStringLiteral("9999"), {}, {}, QStringLiteral("R0")}).isEmpty());
 }
 
+TEST_F(SummaryTest, RankingByProbesHoldsTheMembersOfTheStatementWithTheSetOfCards)
+{
+    const std::pair<QDate, QDate> periods[] = {{QDate(2026, 1, 20), QDate(2026, 4, 30)},
+                                               {QDate(2026, 2, 10), QDate(2026, 2, 16)},
+                                               {QDate(2026, 3, 15), QDate(2026, 3, 15)}};
+    const auto cards = [this](const QString &sql) {
+        QStringList c;
+        const db::Result r = db().query(sql + QStringLiteral(" order by a.CodeID"));
+        for (int i = 0; i < r.rowCount(); ++i)
+            c << r.value(i, 0).asString() + QLatin1Char('/') + r.value(i, QStringLiteral("CostCount")).asString();
+        return c;
+    };
+    int found = 0;
+    for (const auto &[from, to] : periods) {
+        for (const char *kind : {"9999", "2"}) {
+            const MemberFilter f{QString::fromLatin1(kind), QStringLiteral("9999"), from, to, QString()};
+            const QString reference = RankingSql() + QStringLiteral(" where a.codeid in (select a1.cardID from T_memberCostInfo a1 "
+                                                                    "where 1=1 ") +
+                                      DateRangeCondition(QStringLiteral("a1.costdate"), from, to) + QStringLiteral(")") +
+                                      (QLatin1String(kind) == QLatin1String("2") ? QStringLiteral(" and a.memberKind=2") : QString());
+            const QStringList expected = cards(reference);
+            EXPECT_EQ(cards(RankingSql() + RankingCondition(f)), expected) << kind << " " << from.toString(Qt::ISODate).toStdString();
+            found += int(expected.size());
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
 TEST_F(SummaryTest, GoodsSalesSummaryFromTheSummariesEqualsTheStatementOverEveryLine)
 {
     const struct {
