@@ -1,5 +1,7 @@
 #include "RowCache.h"
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 namespace db {
@@ -12,6 +14,37 @@ QString quotedName(const QString &name, Dialect dialect)
 {
     QString n = dialect == Dialect::Postgres ? name.toLower() : name;
     return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// The statement without its closing ORDER BY, which a count or a sum does not need (a sort
+// of every row, and the engine then reads whole rows instead of the summed columns); as
+// it is when a LIMIT follows the order, or no ORDER BY closes it.
+QString withoutClosingOrder(const QString &sql)
+{
+    int depth = 0;
+    int order = -1;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = sql.indexOf(c, i + 1);   // a doubled quote reads as two quoted parts
+            if (close < 0)
+                return sql;
+            i = close;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) && c.isLetter()) {
+            if (sql.mid(i, 5).compare(QLatin1String("LIMIT"), Qt::CaseInsensitive) == 0
+                && (i + 5 == sql.size() || !sql[i + 5].isLetterOrNumber()))
+                return sql;
+            static const QRegularExpression orderBy(QStringLiteral("\\GORDER\\s+BY\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (orderBy.match(sql, i).hasMatch())
+                order = i;
+        }
+    }
+    return order < 0 ? sql : sql.left(order);
 }
 
 } // namespace
@@ -214,7 +247,7 @@ std::pair<QString, QVariantList> RowCache::totalsStatement(const QStringList &su
     for (const QString &c : sumColumns)
         select += (m_db.dialect() == Dialect::Postgres ? QStringLiteral(",coalesce(sum(%1),0)") : QStringLiteral(",total(%1)"))
                       .arg(quotedName(c, m_db.dialect()));
-    return {QStringLiteral("SELECT %1 FROM (%2) AS listed").arg(select, m_sql), m_params};
+    return {QStringLiteral("SELECT %1 FROM (%2) AS listed").arg(select, withoutClosingOrder(m_sql)), m_params};
 }
 
 void RowCache::readTotals(const QStringList &sumColumns)

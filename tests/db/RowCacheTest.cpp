@@ -5,6 +5,8 @@
 #include "JetDbFixture.h"
 #include "platform/db/RowCache.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class RowCacheTest : public JetDb {
@@ -151,6 +153,30 @@ TEST_F(RowCacheTest, SortingByKeysGivesTheSameRowsAsTheFullSort)
     EXPECT_FALSE(keyed.keysPending());
     EXPECT_EQ(keyed.rowCount(), 3);
     EXPECT_EQ(keyed.value(1, 0).asInt(), 7);
+}
+
+TEST_F(RowCacheTest, TotalsLeaveOutTheClosingOrderButNotALimitedOne)
+{
+    const struct {
+        QString sql;
+        bool ordered;   // the totals statement keeps an ORDER BY
+        int count;
+    } cases[] = {
+        {kBig + QStringLiteral(" order by Tag, N desc"), false, 100000},
+        {QStringLiteral("select N, 'a ''order by'' b' as Q from T_Big where N<10 order by N"), false, 9},
+        {QStringLiteral("select top 5 N, Money from T_Big order by Money desc"), true, 5},
+        {QStringLiteral("select N from T_Big where N in (select top 3 N from T_Big order by N desc)"), true, 3},
+    };
+    for (const auto &c : cases) {
+        db::RowCache cache(db, c.sql);
+        const auto [sql, params] = cache.totalsStatement({QStringLiteral("N")});
+        EXPECT_EQ(sql.contains(QRegularExpression(QStringLiteral("ORDER BY [A-Za-z]"))), c.ordered) << sql.toStdString();
+        cache.readTotals({QStringLiteral("N")});
+        EXPECT_EQ(cache.rowCount(), c.count) << c.sql.toStdString();
+    }
+    db::RowCache top(db, QStringLiteral("select top 5 N from T_Big order by N desc"));
+    top.readTotals({QStringLiteral("N")});
+    EXPECT_EQ(top.sum(QStringLiteral("N")), 100000 + 99999 + 99998 + 99997 + 99996);
 }
 
 TEST_F(RowCacheTest, FindsRowsWithoutKeepingThem)
