@@ -116,6 +116,8 @@ CREATE TABLE T_MemberCostInfo (
     OpKey       TEXT COLLATE NOCASE   -- the counter's key of the operation that stored it
 );
 CREATE INDEX IX_MemberCostInfo_CardID_CostDate ON T_MemberCostInfo (CardID, CostDate);
+-- A card's history totals (count, money, points) read from this index alone.
+CREATE INDEX IX_MemberCostInfo_CardID_Sums ON T_MemberCostInfo (CardID, CostDate, CostMoney, CostScore);
 CREATE INDEX IX_MemberCostInfo_CostDate ON T_MemberCostInfo (CostDate);
 CREATE INDEX IX_MemberCostInfo_CostID ON T_MemberCostInfo (CostID);
 CREATE INDEX IX_MemberCostInfo_UserMan ON T_MemberCostInfo (UserMan);
@@ -600,4 +602,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 9;
+PRAGMA user_version = 10;

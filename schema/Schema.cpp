@@ -285,6 +285,15 @@ void SummariseTheReports(db::Database &d)
     d.execScript(d.dialect() == db::Dialect::Postgres ? db::postgresSchema(script) : script);
 }
 
+// The desk's history footer (the count, money and points of every consumption of a card:
+// 108,000 for the walk-in customer of a large shop) from an index alone, not from every
+// consumption's row.
+void IndexTheCardSums(db::Database &d)
+{
+    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MemberCostInfo_CardID_Sums ON T_MemberCostInfo "
+                                "(CardID, CostDate, CostMoney, CostScore);"));
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -301,6 +310,7 @@ constexpr Step kSteps[] = {
     {7, IndexTheSortedMoney},
     {8, IndexShortFragments},
     {9, SummariseTheReports},
+    {10, IndexTheCardSums},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 
