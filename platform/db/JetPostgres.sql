@@ -247,21 +247,22 @@ CREATE OR REPLACE FUNCTION jet_pad(v int, w int) RETURNS text LANGUAGE sql IMMUT
     SELECT lpad(v::text, greatest(w, char_length(v::text)), '0') $$;
 
 -- Date patterns: y, m/M, d, h/H, n, s; an m right after an hour or right before seconds is
--- minutes; "quoted" and \ literals.
-CREATE OR REPLACE FUNCTION jet_format_moment(t timestamp, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+-- minutes; "quoted" and \ literals. The pattern's tokens: their kinds ('L' a literal), the
+-- widths of the letter runs and the literals' texts.
+CREATE OR REPLACE FUNCTION jet_date_tokens(p text, OUT kinds text[], OUT widths int[], OUT lits text[])
+    LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    kinds text[] := '{}';
-    widths int[] := '{}';
-    lits text[] := '{}';
     i int := 1;
     n int := char_length(p);
     c text;
     k text;
     w int;
-    out text := '';
     j int;
     a int;
 BEGIN
+    kinds := '{}';
+    widths := '{}';
+    lits := '{}';
     WHILE i <= n LOOP
         c := substr(p, i, 1);
         k := lower(c);
@@ -293,6 +294,18 @@ BEGIN
             IF a <= array_length(kinds, 1) AND kinds[a] = 's' THEN kinds[j] := 'n'; END IF;
         END IF;
     END LOOP;
+END $$;
+
+-- A moment as a date pattern (jet_date_tokens) shows it.
+CREATE OR REPLACE FUNCTION jet_format_moment(t timestamp, p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    kinds text[];
+    widths int[];
+    lits text[];
+    w int;
+    out text := '';
+BEGIN
+    SELECT tok.kinds, tok.widths, tok.lits INTO kinds, widths, lits FROM jet_date_tokens(p) tok;
     FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
         w := least(widths[j], 2);
         out := out || CASE kinds[j]
@@ -367,53 +380,15 @@ CREATE OR REPLACE FUNCTION jet_format_pattern(p text) RETURNS text LANGUAGE sql 
 CREATE OR REPLACE FUNCTION jet_to_char_date(pattern text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     p text := jet_format_pattern(pattern);
-    kinds text[] := '{}';
-    widths int[] := '{}';
-    lits text[] := '{}';
-    i int := 1;
-    n int;
-    c text;
-    k text;
-    w int;
+    kinds text[];
+    widths int[];
+    lits text[];
     out text := '';
-    j int;
-    a int;
 BEGIN
     IF p IS NULL OR strpos(p, ';') > 0 OR regexp_replace(p, '"[^"]*"|\\.', '', 'g') ~ '[0#]' THEN
         RETURN NULL;
     END IF;
-    n := char_length(p);
-    WHILE i <= n LOOP
-        c := substr(p, i, 1);
-        k := lower(c);
-        IF c = '"' THEN
-            j := strpos(substr(p, i + 1), '"');
-            IF j = 0 THEN j := n - i + 1; END IF;
-            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || substr(p, i + 1, j - 1);
-            i := i + j + 1;
-        ELSIF c = '\' THEN
-            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || substr(p, i + 1, 1);
-            i := i + 2;
-        ELSIF k IN ('y', 'm', 'd', 'h', 'n', 's') THEN
-            w := 1;
-            WHILE i + w <= n AND lower(substr(p, i + w, 1)) = k LOOP w := w + 1; END LOOP;
-            kinds := kinds || k; widths := widths || w; lits := lits || ''::text;
-            i := i + w;
-        ELSE
-            kinds := kinds || 'L'::text; widths := widths || 0; lits := lits || c;
-            i := i + 1;
-        END IF;
-    END LOOP;
-    FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
-        IF kinds[j] = 'm' THEN
-            a := j - 1;
-            WHILE a >= 1 AND kinds[a] = 'L' LOOP a := a - 1; END LOOP;
-            IF a >= 1 AND kinds[a] = 'h' THEN kinds[j] := 'n'; END IF;
-            a := j + 1;
-            WHILE a <= array_length(kinds, 1) AND kinds[a] = 'L' LOOP a := a + 1; END LOOP;
-            IF a <= array_length(kinds, 1) AND kinds[a] = 's' THEN kinds[j] := 'n'; END IF;
-        END IF;
-    END LOOP;
+    SELECT tok.kinds, tok.widths, tok.lits INTO kinds, widths, lits FROM jet_date_tokens(p) tok;
     FOR j IN 1 .. coalesce(array_length(kinds, 1), 0) LOOP
         out := out || CASE kinds[j]
             WHEN 'L' THEN '"' || replace(replace(lits[j], '\', '\\'), '"', '\"') || '"'

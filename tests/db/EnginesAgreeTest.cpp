@@ -70,6 +70,8 @@ TEST_P(EnginesAgree, ExpressionsGiveTheSameValues)
         {"format('2026-12-01 10:05:09', 'yyyy-MM-dd HH:MM:SS')", "2026-12-01 10:05:09"},
         {"format('2026-12-01 10:05:09', 'm-d')", "12-1"},
         {"format('1990-01-02 00:00:00', '-mm-dd')", "-01-02"},
+        {"format('2026-03-05 04:07:09', 'hh:mm')", "04:07"},   // m after an hour: minutes
+        {"format('2026-03-05 04:07:09', 'm\"月\"d\"日\" h:m')", "3月5日 4:7"},
         {"format('kaputt', 'yyyy')", "kaputt"},
         // Dates: calendar days, month ends, weekdays from Sunday.
         {"datediff('d', '2026-12-31 23:59:59', '2027-01-02 00:00:00')", "2"},
