@@ -489,11 +489,17 @@ MaintenanceResult completeBackup(ScratchFile &pages, const QString &target, cons
     return {true, {}};
 }
 
-QString backupFolderProblem(const QString &target)
+// Makes `pages`, the scratch file a backup is written to, in the backup's folder: only the
+// finished, checked copy gets the target's name. The refusal when the folder is missing or
+// the file cannot be made there; empty when made.
+QString makeBackupScratch(const QString &target, std::optional<ScratchFile> &pages)
 {
     const QString dir = QFileInfo(target).absolutePath();
     if (!QFileInfo(dir).isDir())
         return QStringLiteral("备份文件夹不存在：") + dir;
+    pages.emplace(dir, "backup");
+    if (!pages->isValid())
+        return QStringLiteral("无法在备份文件夹中创建文件");
     return {};
 }
 
@@ -504,25 +510,22 @@ MaintenanceResult BackupFile(const QString &source, const QString &target, const
 {
     if (!QFileInfo(source).isFile())
         return failure(QStringLiteral("数据库文件不存在：") + source);
-    if (const QString why = backupFolderProblem(target); !why.isEmpty())
+    std::optional<ScratchFile> pages;
+    if (const QString why = makeBackupScratch(target, pages); !why.isEmpty())
         return failure(why);
-    // One pass of pages in short steps; only the finished, checked copy gets the
-    // target's name.
-    ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
-    if (!pages.isValid())
-        return failure(QStringLiteral("无法在备份文件夹中创建文件"));
+    // One pass of pages in short steps.
     try {
         {
             Database from;
             from.open(source, password);
             Database to;
-            to.open(pages.path(), password, true);
+            to.open(pages->path(), password, true);
             unsyncedScratch(to.handle());
             const MaintenanceResult r = copyPages(from.handle(), to.handle(), progress, 0, 80);
             if (!r.ok)
                 return r;
         }
-        return completeBackup(pages, target, password, progress, 80);
+        return completeBackup(*pages, target, password, progress, 80);
     } catch (const DbError &e) {
         return failure(e.text());
     }
@@ -534,16 +537,14 @@ MaintenanceResult BackupFile(Database &live, const QString &target, const QStrin
     const std::shared_ptr<HandleLoan> loan = LendHandle(live);
     if (!loan)
         return BackupFile(source, target, password, progress);
-    if (const QString why = backupFolderProblem(target); !why.isEmpty())
+    std::optional<ScratchFile> pages;
+    if (const QString why = makeBackupScratch(target, pages); !why.isEmpty())
         return failure(why);
-    ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
-    if (!pages.isValid())
-        return failure(QStringLiteral("无法在备份文件夹中创建文件"));
+    QString error;
     try {
-        QString error;
-        switch (copyRawThrough(*loan, source, pages.path(), progress, 0, 80, &error)) {
+        switch (copyRawThrough(*loan, source, pages->path(), progress, 0, 80, &error)) {
         case RawOutcome::Done:
-            return completeBackup(pages, target, password, progress, 80);
+            return completeBackup(*pages, target, password, progress, 80);
         case RawOutcome::Failed:
             return failure(error);
         case RawOutcome::TakenBack:
@@ -556,12 +557,12 @@ MaintenanceResult BackupFile(Database &live, const QString &target, const QStrin
         LiveCopy copied;
         {
             Database to;
-            to.open(pages.path(), password, true);
+            to.open(pages->path(), password, true);
             unsyncedScratch(to.handle());
             copied = copyPagesThrough(*loan, to.handle(), progress, 0, 80, &error);
         }
         if (copied == LiveCopy::Done)
-            return completeBackup(pages, target, password, progress, 80);
+            return completeBackup(*pages, target, password, progress, 80);
         if (copied == LiveCopy::Failed && !error.isEmpty())
             return failure(error);
     } catch (const DbError &e) {
@@ -576,15 +577,13 @@ MaintenanceResult BackupIdleFile(const QString &source, const QString &target, c
 {
     if (!QFileInfo(source).isFile())
         return failure(QStringLiteral("数据库文件不存在：") + source);
-    if (const QString why = backupFolderProblem(target); !why.isEmpty())
+    std::optional<ScratchFile> pages;
+    if (const QString why = makeBackupScratch(target, pages); !why.isEmpty())
         return failure(why);
     // A program on the file would write it behind our back: pages, then.
     FileInUseLock idle;
     if (idle.acquire(source) != FileInUseLock::State::Held)
         return BackupFile(source, target, password, progress);
-    ScratchFile pages(QFileInfo(target).absolutePath(), "backup");
-    if (!pages.isValid())
-        return failure(QStringLiteral("无法在备份文件夹中创建文件"));
     try {
         bool copied = false;
         {
@@ -596,7 +595,7 @@ MaintenanceResult BackupIdleFile(const QString &source, const QString &target, c
             // Our read lock keeps every writer out while the bytes are copied.
             if (storesCommitsInTheFile(h) && execSqlite(h, "BEGIN")
                 && execSqlite(h, "SELECT 1 FROM sqlite_master LIMIT 1"))
-                copy = RawCopy::start(source, pages.path(), &why);
+                copy = RawCopy::start(source, pages->path(), &why);
             if (copy) {
                 const qint64 size = qMax<qint64>(copy->fileSize(), 1);
                 while (copy->copied() < copy->fileSize()) {
@@ -616,7 +615,7 @@ MaintenanceResult BackupIdleFile(const QString &source, const QString &target, c
         idle.release();   // a program may start while the copy is checked
         if (!copied)   // a write-ahead log, or a writer elsewhere after all
             return BackupFile(source, target, password, progress);
-        return completeBackup(pages, target, password, progress, 80);
+        return completeBackup(*pages, target, password, progress, 80);
     } catch (const DbError &e) {
         return failure(e.text());
     }
