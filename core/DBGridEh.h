@@ -57,9 +57,10 @@ public:
     // Opens a Jet select lazily (see above) and stands on its first row. A failing
     // statement leaves the grid empty and returns false.
     bool OpenQuery(const QString &jetSql, const QVariantList &params = {});
-    // Lists opened later read their first rows on the worker connection too (a report whose
-    // first screenful needs a long scan): the grid stays empty and the window answers until
-    // they come. Whoever asks for a row or the count meanwhile gets it read at once.
+    // Lists opened later read their first rows on the worker connection too (a search as it
+    // is typed, a report whose first screenful needs a long scan): the rows shown stay and
+    // the window answers until the new ones come. Whoever asks for a row or the count
+    // meanwhile gets it read at once.
     void SetFirstRowsOffThread(bool offThread) { m_firstRowsOffThread = offThread; }
     // True from such an OpenQuery until its first rows are shown.
     bool RowsPending() const { return m_rowsJob != nullptr; }
