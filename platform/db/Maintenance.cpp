@@ -489,11 +489,13 @@ MaintenanceResult completeBackup(ScratchFile &pages, const QString &target, cons
     return {true, {}};
 }
 
-// Makes `pages`, the scratch file a backup is written to, in the backup's folder: only the
-// finished, checked copy gets the target's name. The refusal when the folder is missing or
-// the file cannot be made there; empty when made.
-QString makeBackupScratch(const QString &target, std::optional<ScratchFile> &pages)
+// Makes `pages`, the scratch file a backup of `source` is written to, in the backup's
+// folder: only the finished, checked copy gets the target's name. The refusal when the
+// source or the folder is missing or the file cannot be made there; empty when made.
+QString makeBackupScratch(const QString &source, const QString &target, std::optional<ScratchFile> &pages)
 {
+    if (!QFileInfo(source).isFile())
+        return QStringLiteral("数据库文件不存在：") + source;
     const QString dir = QFileInfo(target).absolutePath();
     if (!QFileInfo(dir).isDir())
         return QStringLiteral("备份文件夹不存在：") + dir;
@@ -508,10 +510,8 @@ QString makeBackupScratch(const QString &target, std::optional<ScratchFile> &pag
 MaintenanceResult BackupFile(const QString &source, const QString &target, const QString &password,
                              const Progress &progress)
 {
-    if (!QFileInfo(source).isFile())
-        return failure(QStringLiteral("数据库文件不存在：") + source);
     std::optional<ScratchFile> pages;
-    if (const QString why = makeBackupScratch(target, pages); !why.isEmpty())
+    if (const QString why = makeBackupScratch(source, target, pages); !why.isEmpty())
         return failure(why);
     // One pass of pages in short steps.
     try {
@@ -538,7 +538,7 @@ MaintenanceResult BackupFile(Database &live, const QString &target, const QStrin
     if (!loan)
         return BackupFile(source, target, password, progress);
     std::optional<ScratchFile> pages;
-    if (const QString why = makeBackupScratch(target, pages); !why.isEmpty())
+    if (const QString why = makeBackupScratch(source, target, pages); !why.isEmpty())
         return failure(why);
     QString error;
     try {
@@ -575,10 +575,8 @@ MaintenanceResult BackupFile(Database &live, const QString &target, const QStrin
 MaintenanceResult BackupIdleFile(const QString &source, const QString &target, const QString &password,
                                  const Progress &progress)
 {
-    if (!QFileInfo(source).isFile())
-        return failure(QStringLiteral("数据库文件不存在：") + source);
     std::optional<ScratchFile> pages;
-    if (const QString why = makeBackupScratch(target, pages); !why.isEmpty())
+    if (const QString why = makeBackupScratch(source, target, pages); !why.isEmpty())
         return failure(why);
     // A program on the file would write it behind our back: pages, then.
     FileInUseLock idle;
