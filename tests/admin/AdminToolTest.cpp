@@ -55,6 +55,17 @@ QByteArray digest(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// A copy of `file` at `copy` marked as schema version `version`; false when the copy fails.
+bool CopyAtVersion(const QString &file, const QString &copy, int version)
+{
+    if (!QFile::copy(file, copy))
+        return false;
+    db::Database d;
+    d.open(copy, QStringLiteral(KELVO_DB_PASSWORD));
+    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    return true;
+}
+
 class AdminTool : public ::testing::Test {
 protected:
     void SetUp() override
@@ -286,12 +297,7 @@ TEST_F(AdminTool, RestoreTakesEveryVersionAndRefusesNewerOrInUse)
     }
 
     const QString newer = dir.filePath(QStringLiteral("v99.dat"));
-    ASSERT_TRUE(QFile::copy(backup, newer));
-    {
-        db::Database d;
-        d.open(newer, QStringLiteral(KELVO_DB_PASSWORD));
-        d.execScript(QStringLiteral("PRAGMA user_version = 99"));
-    }
+    ASSERT_TRUE(CopyAtVersion(backup, newer, 99));
     const QByteArray before = digest(file);
     ToolRun r = admin({QStringLiteral("restore"), file, newer});
     EXPECT_EQ(r.code, 1);
@@ -353,12 +359,7 @@ TEST_F(AdminTool, UpgradeBringsOlderFilesToThisVersionAndRefusesNewerOrInUse)
     }
 
     const QString newer = dir.filePath(QStringLiteral("v99.dat"));
-    ASSERT_TRUE(QFile::copy(file, newer));
-    {
-        db::Database d;
-        d.open(newer, QStringLiteral(KELVO_DB_PASSWORD));
-        d.execScript(QStringLiteral("PRAGMA user_version = 99"));
-    }
+    ASSERT_TRUE(CopyAtVersion(file, newer, 99));
     QByteArray before = digest(newer);
     ToolRun r = admin({QStringLiteral("upgrade"), newer});
     EXPECT_EQ(r.code, 1);
@@ -367,12 +368,7 @@ TEST_F(AdminTool, UpgradeBringsOlderFilesToThisVersionAndRefusesNewerOrInUse)
     EXPECT_EQ(digest(newer), before);
 
     const QString inUse = dir.filePath(QStringLiteral("in-use.dat"));
-    ASSERT_TRUE(QFile::copy(file, inUse));
-    {
-        db::Database d;
-        d.open(inUse, QStringLiteral(KELVO_DB_PASSWORD));
-        d.execScript(QStringLiteral("PRAGMA user_version = 2"));
-    }
+    ASSERT_TRUE(CopyAtVersion(file, inUse, 2));
     before = digest(inUse);
     db::FileInUseLock program;   // a program running on the file
     ASSERT_EQ(program.acquire(inUse), db::FileInUseLock::State::Held);
