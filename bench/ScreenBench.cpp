@@ -1,8 +1,9 @@
 // The large shop as the clerk sees it: the real screens (offscreen) on a private copy of
 // the large shop, one action each, then the event loop runs until every grid of the screen
-// has its footer and its order. settle_ms is the time until then; freeze_ms the longest stretch in which
-// the window's thread answered no event (the action's own call included): what the clerk
-// feels as a frozen window.
+// has its footer and its order. settle_ms is the time until then (first_ms in the first round,
+// settle_ms the mean of the rounds after it); freeze_ms the longest stretch in which the
+// window's thread answered no event (the action's own call included, every round): what the
+// clerk feels as a frozen window.
 
 #include "BenchSupport.h"
 
@@ -106,11 +107,23 @@ Watch Measure(QWidget *screen, const std::function<void()> &action)
     return {clock.nsecsElapsed() / 1e6, freeze};
 }
 
-void Report(benchmark::State &state, double settle, double freeze, int rounds)
-{
-    state.counters["settle_ms"] = settle / std::max(rounds, 1);
-    state.counters["freeze_ms"] = freeze;
-}
+// The first round reads what no connection has cached yet (a screen's first use after the
+// program starts); the rounds after it are what the clerk meets from then on.
+struct Rounds {
+    double first = 0, later = 0, freeze = 0;
+    int count = 0;
+    void add(const Watch &w)
+    {
+        (count++ == 0 ? first : later) += w.settleMs;
+        freeze = std::max(freeze, w.freezeMs);
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["first_ms"] = first;
+        state.counters["settle_ms"] = count > 1 ? later / (count - 1) : first;
+        state.counters["freeze_ms"] = freeze;
+    }
+};
 
 #define REQUIRE_PROGRAM(state)                                                     \
     if (!LargeShopProgram::instance()) {                                           \
@@ -125,18 +138,15 @@ void Screen_DeskF2(benchmark::State &state)
     desk.resize(1280, 800);
     desk.show();
     QCoreApplication::processEvents();
-    double settle = 0, freeze = 0;
-    int rounds = 0;
+    Rounds rounds;
     for (auto _ : state) {
         const Watch w = Measure(&desk, [&desk] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
             QApplication::sendEvent(&desk, &press);
         });
-        settle += w.settleMs;
-        freeze = std::max(freeze, w.freezeMs);
-        ++rounds;
+        rounds.add(w);
     }
-    Report(state, settle, freeze, rounds);
+    rounds.report(state);
 }
 
 // The member list: typing a fragment, or a title click on a column.
@@ -153,8 +163,7 @@ void Screen_MemberList(benchmark::State &state, const char *typed, const char *s
     for (int c = 0; sortColumn && c < view->model()->columnCount(); ++c)
         if (view->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(sortColumn))
             column = c;
-    double settle = 0, freeze = 0;
-    int rounds = 0;
+    Rounds rounds;
     for (auto _ : state) {
         state.PauseTiming();
         query->clear();
@@ -163,15 +172,13 @@ void Screen_MemberList(benchmark::State &state, const char *typed, const char *s
         state.ResumeTiming();
         const Watch w = Measure(&list, [&] {
             if (column >= 0)
-                view->sortByColumn(column, rounds % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+                view->sortByColumn(column, rounds.count % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
             else
                 query->setText(QString::fromUtf8(typed));
         });
-        settle += w.settleMs;
-        freeze = std::max(freeze, w.freezeMs);
-        ++rounds;
+        rounds.add(w);
     }
-    Report(state, settle, freeze, rounds);
+    rounds.report(state);
 }
 
 // A query screen over the last `months` of the shop's consumptions: its period set in the
@@ -192,15 +199,12 @@ void RunPeriodQuery(benchmark::State &state, int tab, int months, const QString 
     screen.template findChild<QDateEdit *>(from)->setDate(end.addMonths(-months));
     screen.template findChild<QDateEdit *>(to)->setDate(end);
     auto *query = screen.template findChild<QPushButton *>(button);
-    double settle = 0, freeze = 0;
-    int rounds = 0;
+    Rounds rounds;
     for (auto _ : state) {
         const Watch w = Measure(&screen, [query] { query->click(); });
-        settle += w.settleMs;
-        freeze = std::max(freeze, w.freezeMs);
-        ++rounds;
+        rounds.add(w);
     }
-    Report(state, settle, freeze, rounds);
+    rounds.report(state);
 }
 
 // The consumption report: the list of single consumptions (tab 0) or the members ranked by
@@ -221,13 +225,13 @@ void Screen_Recharges(benchmark::State &state, int months)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_month, 0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_year, 0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_month, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_year, 1, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Screen_Recharges, month, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Screen_Recharges, year, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_month, 0, 1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_year, 0, 12)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_month, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_year, 1, 12)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_Recharges, month, 1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_Recharges, year, 12)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(Screen_DeskF2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(Screen_MemberList, type_13, "13", nullptr)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(Screen_MemberList, sort_balance, "", "卡内余额/次")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Screen_MemberList, sort_name, "", "会员姓名")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Screen_MemberList, sort_balance, "", "卡内余额/次")->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_MemberList, sort_name, "", "会员姓名")->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -53,6 +53,8 @@ CREATE INDEX IX_MemberInfo_IDCard ON T_MemberInfo (IDCard);
 CREATE INDEX IX_MemberInfo_CardLevel ON T_MemberInfo (CardLevel);
 CREATE INDEX IX_MemberInfo_AddDate ON T_MemberInfo (AddDate);
 CREATE INDEX IX_MemberInfo_HisSumMoney ON T_MemberInfo (HisSumMoney);
+-- The ranking's count and cumulative sum of the members it finds, from this index alone.
+CREATE INDEX IX_MemberInfo_CodeID_Sums ON T_MemberInfo (CodeID, memberKind, HisSumMoney);
 -- The birthday reminders look members up by date ranges of their birthday.
 CREATE INDEX IX_MemberInfo_birthday ON T_MemberInfo (birthday);
 
@@ -118,7 +120,8 @@ CREATE TABLE T_MemberCostInfo (
 CREATE INDEX IX_MemberCostInfo_CardID_CostDate ON T_MemberCostInfo (CardID, CostDate);
 -- A card's history totals (count, money, points) read from this index alone.
 CREATE INDEX IX_MemberCostInfo_CardID_Sums ON T_MemberCostInfo (CardID, CostDate, CostMoney, CostScore);
-CREATE INDEX IX_MemberCostInfo_CostDate ON T_MemberCostInfo (CostDate);
+-- A period's consumptions, and the cards that made them without reading their rows.
+CREATE INDEX IX_MemberCostInfo_CostDate_CardID ON T_MemberCostInfo (CostDate, CardID);
 CREATE INDEX IX_MemberCostInfo_CostID ON T_MemberCostInfo (CostID);
 CREATE INDEX IX_MemberCostInfo_UserMan ON T_MemberCostInfo (UserMan);
 CREATE INDEX IX_MemberCostInfo_ExitCostID ON T_MemberCostInfo (ExitCostID);
@@ -154,6 +157,8 @@ CREATE TABLE T_CardPutMoney (
 );
 CREATE INDEX IX_CardPutMoney_CardID_PayDate ON T_CardPutMoney (CardID, PayDate);
 CREATE INDEX IX_CardPutMoney_PayDate ON T_CardPutMoney (PayDate);
+-- A period's recharge totals (count, paid, discounted, by operator and card) from this index alone.
+CREATE INDEX IX_CardPutMoney_PayDate_Sums ON T_CardPutMoney (PayDate, CardID, UserMan, PayMoney, CheapMoney);
 CREATE UNIQUE INDEX IX_CardPutMoney_OpKey ON T_CardPutMoney (OpKey) WHERE OpKey IS NOT NULL;
 
 CREATE TABLE T_ScoreExGoods (
@@ -602,4 +607,4 @@ CREATE TABLE D_TipOffStyle (
 );
 
 -- Schema version (schema::kCurrentVersion in schema/Schema.h); the program upgrades older files at open.
-PRAGMA user_version = 10;
+PRAGMA user_version = 11;

@@ -69,6 +69,14 @@ TFrm_CZManage::ListQuery TFrm_CZManage::ListStatement(const ListQuery &q)
     return {QString::fromUtf8(kListSql) + q.condition + QStringLiteral(" order by a.PayDate desc, a.ID desc"), q.params};
 }
 
+TFrm_CZManage::ListQuery TFrm_CZManage::TotalsStatement(const ListQuery &q)
+{
+    return {QStringLiteral("select count(*), IIF(isnull(sum(a.PayMoney)),0,sum(a.PayMoney)), "
+                           "IIF(isnull(sum(a.CheapMoney)),0,sum(a.CheapMoney)) from T_CardPutMoney a ,T_MemberInfo b ") +
+                q.condition,
+            q.params};
+}
+
 TFrm_CZManage::TFrm_CZManage(QWidget *parent) : TfrmDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_CZManage"));
@@ -197,6 +205,8 @@ void TFrm_CZManage::Reopen()
     // The card panel follows the list again once its first row is reached.
     m_reopening = true;
     const ListQuery list = ListStatement(m_query);
+    const ListQuery totals = TotalsStatement(m_query);
+    DBGridEh1->SetTotalsStatement(totals.condition, totals.params, {QStringLiteral("PayMoney"), QStringLiteral("CheapMoney")});
     DBGridEh1->OpenQuery(list.condition, list.params);
     m_reopening = false;
     RzBit_TZ->setEnabled(DBGridEh1->HasRows());

@@ -29,6 +29,9 @@ public:
     // The whole list, newest first; the grid reads it in chunks as it is scrolled and
     // takes its footers from the database.
     static ListQuery ListStatement(const ListQuery &q);
+    // The footer's count and sums of PayMoney and CheapMoney, over the same records: only
+    // the member's kind is read beside each record, which an index holds.
+    static ListQuery TotalsStatement(const ListQuery &q);
 
     QDateEdit *RzDT_From = nullptr;
     QDateEdit *RzDT_End = nullptr;

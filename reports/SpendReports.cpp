@@ -21,8 +21,11 @@ QString memberConditions(const MemberFilter &f, const QString &prefix)
     return c;
 }
 
-const QString kMemberColumns = QStringLiteral(
-    "a.CodeID,membername,Mobile,CDBL(IIF(memberKind=3,HisSumMoney,format(HisSumMoney,'0.00'))) as HisSumMoney1,AddDate,"
+// A member's cumulative consumption as the lists show it: uses of a count card, money to the cent.
+const QString kCumulative = QStringLiteral("CDBL(IIF(memberKind=3,HisSumMoney,format(HisSumMoney,'0.00')))");
+
+const QString kMemberColumns = QStringLiteral("a.CodeID,membername,Mobile,") + kCumulative + QStringLiteral(
+    " as HisSumMoney1,AddDate,"
     "memberScore, (select CardKind from D_MemberCardKind e where  a.memberKind=e.CardId) as cardKind,(select UserName "
     "from D_MemberLevel d where d.ID=a.CardLevel) as CardLevel,a.memberKind");
 
@@ -86,6 +89,14 @@ QString RankingCondition(const MemberFilter &f)
                                 ? QStringLiteral(" where a.codeid in (select a1.cardID from T_memberCostInfo a1 where 1=1 ") + range
                                 : QStringLiteral(" where exists (select 1 from T_memberCostInfo a1 where a.CodeID=a1.CardID ") + range;
     return members + QStringLiteral(") ") + memberConditions(f, QStringLiteral("a."));
+}
+
+QString RankingTotalsSql(const MemberFilter &f)
+{
+    // Only the summed columns, so the engine counts the members from an index of code, kind
+    // and cumulative consumption instead of their whole rows.
+    return QStringLiteral("select count(*), IIF(isnull(sum(") + kCumulative + QStringLiteral(")),0,sum(") + kCumulative +
+           QStringLiteral(")) from T_MemberInfo a ") + RankingCondition(f);
 }
 
 QString NotConsumedSql(int choice, const QDate &today)

@@ -23,6 +23,8 @@ QString GoodsLinesSql();   // one bound parameter: the CostID
 
 QString RankingSql();
 QString RankingCondition(const MemberFilter &f);
+// The ranking's count and cumulative sum (the footer of HisSumMoney1), over the same members.
+QString RankingTotalsSql(const MemberFilter &f);
 
 // Members without consumption from `days` days ago up to yesterday (a consumption of today
 // keeps nobody off the list); `choice` is the value of the period list, 1 to 4.

@@ -194,7 +194,9 @@ void TFrm_ReportSpendInfo::LoadGoodsLines()
 void TFrm_ReportSpendInfo::RzBit_ArrayQueryClick()
 {
     SetMoneyOrUsesFooter(DBGridEh1, QStringLiteral("HisSumMoney1"), ComboValue(RzCmb_ArrayCardKind));
-    DBGridEh1->OpenQuery(RankingSql() + RankingCondition(RankingFilter()));
+    const MemberFilter f = RankingFilter();
+    DBGridEh1->SetTotalsStatement(RankingTotalsSql(f), {}, {QStringLiteral("HisSumMoney1")});
+    DBGridEh1->OpenQuery(RankingSql() + RankingCondition(f));
 }
 
 void TFrm_ReportSpendInfo::RzBit_NotCostClick()

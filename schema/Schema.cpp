@@ -294,6 +294,24 @@ void IndexTheCardSums(db::Database &d)
                                 "(CardID, CostDate, CostMoney, CostScore);"));
 }
 
+// The footers of the consumption ranking and the recharge records from indexes alone: a
+// period's cards from the date index itself (it holds the card), a period's recharge totals
+// from an index of their date, card, operator and amounts, and the members they find from
+// an index of code, kind and cumulative consumption instead of each member's whole row. The
+// file's planner takes that index over the unique code only once it knows both give one row
+// per code: hence its statistics.
+void IndexTheFooters(db::Database &d)
+{
+    d.execScript(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS IX_MemberInfo_CodeID_Sums ON T_MemberInfo (CodeID, memberKind, HisSumMoney);"
+        "CREATE INDEX IF NOT EXISTS IX_MemberCostInfo_CostDate_CardID ON T_MemberCostInfo (CostDate, CardID);"
+        "DROP INDEX IF EXISTS IX_MemberCostInfo_CostDate;"
+        "CREATE INDEX IF NOT EXISTS IX_CardPutMoney_PayDate_Sums ON T_CardPutMoney "
+        "(PayDate, CardID, UserMan, PayMoney, CheapMoney);"));
+    if (d.dialect() != db::Dialect::Postgres)
+        d.execScript(QStringLiteral("ANALYZE IX_MemberInfo_CodeID_Sums;"));
+}
+
 // The upgrade steps, oldest first: the step of version N brings a database of version
 // N-1 to N. A new version is one more line here (its function above); a step that must
 // also run on a server reads d.dialect().
@@ -311,6 +329,7 @@ constexpr Step kSteps[] = {
     {8, IndexShortFragments},
     {9, SummariseTheReports},
     {10, IndexTheCardSums},
+    {11, IndexTheFooters},
 };
 static_assert(kSteps[std::size(kSteps) - 1].version == kCurrentVersion, "every version has its upgrade step");
 

@@ -16,7 +16,7 @@ namespace schema {
 
 // The version this build works on. Raised together with a new entry of the step table
 // in Schema.cpp (and the PRAGMA in data/schema.sql).
-constexpr int kCurrentVersion = 10;
+constexpr int kCurrentVersion = 11;
 
 // A database this program will not use, for a reason its text says.
 class RefusedError : public db::DbError {

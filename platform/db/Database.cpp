@@ -255,8 +255,10 @@ void Database::openReaderOf(Database &other)
         throw DbError(QStringLiteral("数据库未打开"));
     open(other.m_path, QString::fromUtf8(other.m_key));
     m_gate = other.m_gate;
-    // Counts and reports scan; a smaller cache keeps the two connections' memory in bounds.
-    sqlite3_exec(m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    // Half the window's cache keeps the two connections' memory in bounds, yet holds what a
+    // footer reads twice running (a search's matching members, a month's ranked ones), so the
+    // second count does not read it from the file again.
+    sqlite3_exec(m_db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
 }
 
 void Database::setStopCheck(std::function<bool()> check)

@@ -249,6 +249,40 @@ TEST_F(TransferScreensTest, RecordsLoadInChunksWithFootersFromTheDatabase)
     EXPECT_EQ(ids.size(), total);
 }
 
+// The footer's own statement counts and sums the records the list holds, whatever the filter.
+TEST_F(TransferScreensTest, RecordsFooterStatementHoldsTheListedRecords)
+{
+    AddMember({.card = "D1", .kind = 1, .style = "01"});   // a discount card's records are never listed
+    AddMember({.card = "S1", .kind = 2});
+    AddMember({.card = "C1", .kind = 3, .style = "03"});
+    const struct {
+        const char *card, *day, *user;
+        double pay, cheap;
+    } records[] = {{"D1", "2026-03-02 09:00:00", "admin", 50, 5},   {"S1", "2026-03-01 00:00:00", "admin", 100.1, 2.5},
+                   {"S1", "2026-03-03 23:59:59", "u2", 30.05, 0},   {"C1", "2026-03-02 12:00:00", "u2", 200, 20},
+                   {"C1", "2026-03-04 00:00:00", "admin", 70, 7},   {"S1", "2026-02-28 23:59:59", "admin", 9, 1}};
+    for (const auto &r : records)
+        db().exec("insert into T_CardPutMoney(CardID,PayMoney,PutMoney,CheapMoney,PayDate,UserMan) values(?,?,?,?,?,?)",
+                  {r.card, r.pay, r.pay + r.cheap, r.cheap, r.day, r.user});
+    const struct {
+        const char *op, *card;
+    } filters[] = {{"9999", ""}, {"u2", ""}, {"9999", "C1"}, {"admin", "S1"}, {"9999", "D1"}};
+    for (const auto &f : filters) {
+        const auto q = TFrm_CZManage::BuildQuery(QDate(2026, 3, 1), QDate(2026, 3, 3), QString::fromLatin1(f.op),
+                                                 QString::fromLatin1(f.card));
+        const auto list = TFrm_CZManage::ListStatement(q);
+        db::RowCache listed(db(), list.condition, list.params);
+        listed.readTotals({QStringLiteral("PayMoney"), QStringLiteral("CheapMoney")});
+        const auto totals = TFrm_CZManage::TotalsStatement(q);
+        const db::Result footer = db().query(totals.condition, totals.params);
+        EXPECT_EQ(footer.value(0, 0).asInt(), listed.rowCount()) << f.op << " " << f.card;
+        EXPECT_DOUBLE_EQ(footer.value(0, 1).asFloat(), listed.sum(QStringLiteral("PayMoney"))) << f.op << " " << f.card;
+        EXPECT_DOUBLE_EQ(footer.value(0, 2).asFloat(), listed.sum(QStringLiteral("CheapMoney"))) << f.op << " " << f.card;
+    }
+    const auto all = TFrm_CZManage::TotalsStatement(TFrm_CZManage::BuildQuery(QDate(2026, 3, 1), QDate(2026, 3, 3), "9999", ""));
+    EXPECT_EQ(db().query(all.condition, all.params).value(0, 0).asInt(), 3);   // the discount card's and those outside left out
+}
+
 // The records of the last query go to the recharge report as they are listed: a card
 // typed with a quote is taken literally.
 TEST_F(TransferScreensTest, RecordsOpenTheRechargeReportOfTheListedRows)

@@ -283,4 +283,21 @@ TEST_F(SpendReportsTest, DateRangesRunAsIndexRanges)
     EXPECT_TRUE(idle.contains(QStringLiteral("IX_MemberCostInfo_CostDate"))) << idle.toStdString();
 }
 
+TEST_F(SpendReportsTest, TheRankingsFooterReadsIndexesOnly)
+{
+    if (db().dialect() == db::Dialect::Postgres)
+        GTEST_SKIP() << "reads the file's query plans";
+    // As the upgrade leaves a shop's file: the statistics of the members' index.
+    db().execScript(QStringLiteral("ANALYZE IX_MemberInfo_CodeID_Sums"));
+    MemberFilter month{QStringLiteral("9999"), QStringLiteral("9999"), QDate(2026, 3, 1), QDate(2026, 3, 31), QString()};
+    const QString set = Plan(db(), RankingTotalsSql(month));
+    EXPECT_TRUE(set.contains(QStringLiteral("COVERING INDEX IX_MemberInfo_CodeID_Sums"))) << set.toStdString();
+    EXPECT_TRUE(set.contains(QStringLiteral("COVERING INDEX IX_MemberCostInfo_CostDate_CardID"))) << set.toStdString();
+    MemberFilter year = month;
+    year.from = QDate(2025, 4, 1);
+    const QString probes = Plan(db(), RankingTotalsSql(year));
+    EXPECT_TRUE(probes.contains(QStringLiteral("COVERING INDEX IX_MemberInfo_CodeID_Sums"))) << probes.toStdString();
+    EXPECT_TRUE(probes.contains(QStringLiteral("COVERING INDEX IX_MemberCostInfo_CardID_Sums"))) << probes.toStdString();
+}
+
 } // namespace

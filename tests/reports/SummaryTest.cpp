@@ -256,7 +256,7 @@ TEST_F(SummaryTest, ConsumptionListFootersFromTheSummaryEqualTheListsOwn)
     EXPECT_TRUE(ConsumptionTotalsSql({QStringLiteral("9999"), QStringLiteral("9999"), {}, {}, QStringLiteral("R0")}).isEmpty());
 }
 
-TEST_F(SummaryTest, RankingByProbesHoldsTheMembersOfTheStatementWithTheSetOfCards)
+TEST_F(SummaryTest, RankingByProbesHoldsTheMembersAndTheFooterOfTheStatementWithTheSetOfCards)
 {
     const std::pair<QDate, QDate> periods[] = {{QDate(2026, 1, 20), QDate(2026, 4, 30)},
                                                {QDate(2026, 2, 10), QDate(2026, 2, 16)},
@@ -278,6 +278,12 @@ TEST_F(SummaryTest, RankingByProbesHoldsTheMembersOfTheStatementWithTheSetOfCard
                                       (QLatin1String(kind) == QLatin1String("2") ? QStringLiteral(" and a.memberKind=2") : QString());
             const QStringList expected = cards(reference);
             EXPECT_EQ(cards(RankingSql() + RankingCondition(f)), expected) << kind << " " << from.toString(Qt::ISODate).toStdString();
+            db::RowCache list(db(), reference);
+            list.readTotals({QStringLiteral("HisSumMoney1")});
+            const db::Result footer = db().query(RankingTotalsSql(f));
+            EXPECT_EQ(footer.value(0, 0).asInt(), list.rowCount()) << kind << " " << from.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(money::RoundCents(footer.value(0, 1).asFloat()), money::RoundCents(list.sum(QStringLiteral("HisSumMoney1"))))
+                << kind << " " << from.toString(Qt::ISODate).toStdString();
             found += int(expected.size());
         }
     }
