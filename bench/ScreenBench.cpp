@@ -227,6 +227,7 @@ void Screen_Recharges(benchmark::State &state, int months)
 
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_month, 0, 1)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_year, 0, 12)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Screen_ConsumptionReport, list_all, 0, 25)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_month, 1, 1)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(Screen_ConsumptionReport, ranking_year, 1, 12)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(Screen_Recharges, month, 1)->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -614,7 +614,7 @@ void DBGridEh::StartTotals()
             m_totalsJob.reset();
             m_totalsRead = true;
             m_cache->takeTotals(totals, sums);
-            m_model->rowCountKnown();
+            GiveCountedRows();
             UpdateFooter();
             emit totalsReady();
         },
@@ -631,7 +631,21 @@ void DBGridEh::StartTotals()
 
 bool DBGridEh::TotalsPending() const
 {
-    return m_cache && !m_totalsRead;
+    return m_cache && (!m_totalsRead || m_model->rowCount() < m_cache->knownRowCount());
+}
+
+void DBGridEh::GiveCountedRows()
+{
+    // Rows the view takes per turn of the event loop: about 15 ms of its bookkeeping.
+    constexpr int kRowsPerTurn = 200000;
+    if (!m_cache || m_model->rowCountKnown(kRowsPerTurn))
+        return;
+    // A timer, not a posted call: the loop takes its input between two steps.
+    const std::weak_ptr<db::RowCache> cache = m_cache;
+    QTimer::singleShot(1, this, [this, cache] {
+        if (cache.lock() == m_cache)
+            GiveCountedRows();
+    });
 }
 
 void DBGridEh::StartKeys()
@@ -657,7 +671,7 @@ void DBGridEh::StartKeys()
                 return;
             m_keysJob.reset();
             m_cache->takeKeys(std::move(keys), generation);
-            m_model->rowCountKnown();
+            GiveCountedRows();
         },
         // What the worker cannot read, the window reads when a row past the first chunk is shown.
         [this, cache](const QString &) {
@@ -724,8 +738,12 @@ db::RowCache *DBGridEh::Cache() const
 
 void DBGridEh::ReadTotals() const
 {
-    if (m_totalsRead || !m_cache)
+    if (!m_cache)
         return;
+    if (m_totalsRead) {
+        m_model->rowCountKnown();   // counted rows still on their way to the view: given now
+        return;
+    }
     // Asked for now (a jump past the rows read): counted here, the worker's count dropped.
     DropJob(m_totalsJob);
     m_totalsRead = true;
@@ -906,11 +924,11 @@ QString DBGridEh::FooterTextNow(int column) const
         return {};
     const GridColumn &col = m_columns[column];
     // A lazily open list's footer waits for the worker's count.
-    if (col.footer != GridColumn::NoFooter && !m_totals && TotalsPending())
+    if (col.footer != GridColumn::NoFooter && !m_totals && m_cache && !m_totalsRead)
         return {};
     switch (col.footer) {
     case GridColumn::Count:
-        return QStringLiteral("共 %1 条").arg(m_totals ? m_totals->first : m_rows->rowCount());
+        return QStringLiteral("共 %1 条").arg(m_totals ? m_totals->first : m_cache ? m_cache->knownRowCount() : m_rows->rowCount());
     case GridColumn::Sum: {
         double sum = 0;
         if (m_totals) {

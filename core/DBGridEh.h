@@ -83,7 +83,8 @@ public:
     // Whether the list has a row, answered from the rows read (never waits for a count).
     bool HasRows() const;
     // The count and footer sums of a lazily open query are read on the database's worker
-    // connection (db::ReadWorker) after the first rows show; true until they arrive.
+    // connection (db::ReadWorker) after the first rows show; true until they arrive and
+    // the view has every counted row (a long list gets them over a few turns of the loop).
     bool TotalsPending() const;
     // A sort by a title click (or a list re-read in that order) shows its first rows at
     // once; the rest of the order comes from the worker. True until it arrives.
@@ -145,6 +146,7 @@ private:
     void Opened(int keep);
     void ReadTotals() const;
     void StartTotals();
+    void GiveCountedRows();
     void StartKeys();
     void StartFirstRows(int keep);
     void ShowFirstRows(int keep);

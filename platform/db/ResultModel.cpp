@@ -38,20 +38,22 @@ void ResultModel::setRowCache(std::shared_ptr<RowCache> cache)
     endResetModel();
 }
 
-void ResultModel::rowCountKnown()
+bool ResultModel::rowCountKnown(int step)
 {
     if (!m_cache)
-        return;
+        return true;
     const int n = m_cache->knownRowCount();
     if (n > m_cacheRows) {
-        beginInsertRows({}, m_cacheRows, n - 1);
-        m_cacheRows = n;
+        const int to = n - m_cacheRows > step ? m_cacheRows + step : n;
+        beginInsertRows({}, m_cacheRows, to - 1);
+        m_cacheRows = to;
         endInsertRows();
     } else if (n < m_cacheRows) {
         beginRemoveRows({}, n, m_cacheRows - 1);
         m_cacheRows = n;
         endRemoveRows();
     }
+    return m_cacheRows == n;
 }
 
 bool ResultModel::canFetchMore(const QModelIndex &parent) const

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <limits>
 #include <memory>
 
 namespace db {
@@ -25,8 +26,10 @@ public:
     void setRowCache(std::shared_ptr<RowCache> cache);
     const Result &result() const { return m_result; }
     RowCache *rowCache() const { return m_cache.get(); }
-    // The cache has counted its rows (RowCache::readTotals): the view gets all of them.
-    void rowCountKnown();
+    // The cache has counted its rows (RowCache::readTotals): the view gets all of them, or
+    // at most `step` more (a view takes a million new rows in about 70 ms; given in steps
+    // between turns of the event loop, the window keeps answering). True once it has all.
+    bool rowCountKnown(int step = std::numeric_limits<int>::max());
 
     // The columns shown, by name and in order; empty shows every column of the source.
     void setColumns(const QStringList &names);

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -255,6 +257,35 @@ TEST_P(GridOffThread, ASlowCountLeavesTheWindowAnsweringAndANewerFilterCancelsIt
     const db::Result sums = db().query(QStringLiteral("select sum(CostMoney) from T_Many where N<=30000"));
     EXPECT_EQ(grid->FooterText(1), FormatFieldText(sums.value(0, 0), QStringLiteral("0.00")));
     EXPECT_EQ(grid->RowCount(), 30000);
+}
+
+TEST_P(GridOffThread, ALongCountReachesTheViewInStepsAndAnAskGetsItAtOnce)
+{
+    // A view takes a count of half a million rows over several turns of the event loop.
+    std::vector<int> steps;
+    QObject::connect(grid->View()->model(), &QAbstractItemModel::rowsInserted, grid.get(),
+                     [&steps](const QModelIndex &, int first, int last) { steps.push_back(last - first + 1); });
+    const QString pairs = QStringLiteral("select a.N, a.CostMoney from T_Many a, T_Many b where b.N<=?");
+    ASSERT_TRUE(grid->OpenQuery(pairs, {5}));
+    ASSERT_TRUE(WaitForTotals(20000));
+    EXPECT_EQ(grid->View()->model()->rowCount(), 500000);
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("共 500000 条"));
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_LE(*std::max_element(steps.begin(), steps.end()), 200000);
+
+    // Asked for as the count arrives, while its rows are on their way to the view: whole at once.
+    int asked = -1, shown = -1;
+    QObject::connect(grid.get(), &DBGridEh::totalsReady, grid.get(), [&] {
+        if (asked < 0) {
+            asked = grid->RowCount();
+            shown = grid->View()->model()->rowCount();
+        }
+    });
+    ASSERT_TRUE(grid->OpenQuery(pairs, {4}));
+    ASSERT_TRUE(WaitForTotals(20000));
+    EXPECT_EQ(asked, 400000);
+    EXPECT_EQ(shown, 400000);
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("共 400000 条"));
 }
 
 TEST_P(GridOffThread, CancelStopsARunningReadAndAWriteCommitsBesideIt)
